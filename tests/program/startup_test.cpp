@@ -1,0 +1,100 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::stringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(Startup, AWholeRunTracesMainAndTheApplicationInOrder)
+{
+    std::string dir = make_temp_dir();
+    ProcessResult run = run_process({game_program(), "-w", "-nosound", "-trace"}, dir);
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+
+    std::vector<std::string> expected = {
+        "",
+        std::string(56, '-'),
+        "main() started",
+        "",
+        "\tTimer installed",
+        "\tInput devices installed",
+        "\tTrying to run in 640x480@32 bpp",
+        "Starts 3D software rendered scene -> create_scene()",
+        "-- Allegro start up code done --",
+        "",
+        "Starting CMain class",
+        "CGameMenu::CGameMenu()",
+        "CMapEditor::CMapEditor()",
+        "CMain()::CMain()",
+        "CMain()::start()",
+        "CMain::start()",
+        "\tStarting main menu",
+    };
+    std::string text = read_file(dir + "/tracelog.txt");
+    std::vector<std::string> lines = lines_of(text);
+    ASSERT_GE(lines.size(), 3u) << text;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              std::vector<std::string>(expected.begin(), expected.begin() + 3));
+    // Other objects add lines of their own in between; ours come in this order.
+    size_t next = 0;
+    for (const std::string &line : lines)
+        if (next < expected.size() && line == expected[next])
+            next++;
+    EXPECT_EQ(next, expected.size()) << "missing or out of order: " << expected[std::min(next, expected.size() - 1)]
+                                     << "\n" << text;
+
+    std::vector<std::string> tail(lines.end() - 3, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"", "main() finished", "Stops 3D software rendered scene -> destroy_scene()"}));
+    EXPECT_LT(text.find("CMain()::~CMain()"), text.find("main() finished"));
+}
+
+TEST(Startup, TracingAppendsRunAfterRunAndIsOffByDefault)
+{
+    std::string dir = make_temp_dir();
+    ASSERT_EQ(run_process({game_program(), "-w", "-nosound"}, dir).exit_status, 0);
+    EXPECT_FALSE(file_exists(dir + "/tracelog.txt"));
+
+    ASSERT_EQ(run_process({game_program(), "-w", "-nosound", "-TRACE"}, dir).exit_status, 0);
+    ASSERT_EQ(run_process({game_program(), "-wn", "-nosound", "-trace"}, dir).exit_status, 0);
+    std::string text = read_file(dir + "/tracelog.txt");
+    size_t first = text.find("main() started");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("main() started", first + 1), std::string::npos);
+}
+
+TEST(Startup, EightBitsStopsTheProgramBeforeAnythingElse)
+{
+    std::string dir = make_temp_dir();
+    ProcessResult run = run_process({game_program(), "-w", "-bpp16", "-bpp8", "-trace"}, dir);
+    EXPECT_EQ(run.exit_status, 255);
+    EXPECT_NE(run.output.find("main() : Sorry, this program don't support 8 bpp displays.\n"
+                              "This program needs a true color display at 640 x 480 resolution.\n"
+                              "Tip: Try removing the -bpp8 switch from the command line invocation.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(file_exists(dir + "/tracelog.txt"));
+}
+
+TEST(Startup, WithoutADisplayTheProgramStopsWithAMessage)
+{
+    std::string dir = make_temp_dir();
+    ProcessResult run = run_process({"env", "-u", "DISPLAY", game_program(), "-w", "-nosound"}, dir);
+    EXPECT_EQ(run.exit_status, 255) << run.output;
+    EXPECT_NE(run.output.find("main() : "), std::string::npos) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "support/test_support.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+void ensure_allegro()
+{
+    static bool started = false;
+    if (started)
+        return;
+    // Death tests re-run the test binary instead of forking a process that
+    // already holds an X connection and the library's threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(allegro_init(), 0) << "the tests need an X display (run them through ./test)";
+    install_timer();
+    set_color_depth(32);
+    set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+    started = true;
+}
+
+void ensure_screen()
+{
+    static bool opened = false;
+    ensure_allegro();
+    if (opened)
+        return;
+    set_color_depth(32);
+    ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0) << allegro_error;
+    opened = true;
+}
+
+ProcessResult run_process(const std::vector<std::string> &argv, const std::string &working_dir,
+                          int timeout_seconds)
+{
+    ProcessResult result;
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0)
+        return result;
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe_fds[1], 1);
+        dup2(pipe_fds[1], 2);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        if (chdir(working_dir.c_str()) != 0)
+            _exit(127);
+        std::vector<char *> args;
+        for (const std::string &arg : argv)
+            args.push_back(const_cast<char *>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    int status = 0;
+    bool finished = false;
+    char buffer[4096];
+    while (!finished) {
+        ssize_t got;
+        while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+            result.output.append(buffer, got);
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            finished = true;
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.output += "\n[killed after timeout]\n";
+            finished = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ssize_t got;
+    while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, got);
+    close(pipe_fds[0]);
+
+    if (WIFEXITED(status))
+        result.exit_status = WEXITSTATUS(status);
+    return result;
+}
+
+std::string make_temp_dir()
+{
+    std::string pattern = "/tmp/rolvi-test-XXXXXX";
+    char *made = mkdtemp(&pattern[0]);
+    return made ? std::string(made) : std::string();
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void write_file(const std::string &path, const std::string &content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+bool file_exists(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string game_dir()
+{
+    return ROLVI_GAME_DIR;
+}
+
+std::string game_program()
+{
+    return game_dir() + "/rolvi";
+}
+

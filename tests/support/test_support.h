@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starts the library once per test process (needs the virtual display that
+// ./test provides), with the timer installed and 32-bit colour chosen for
+// memory bitmaps.
+void ensure_allegro();
+
+// A 640 x 480 window at 32 bits, opened once per test process.
+void ensure_screen();
+
+struct ProcessResult {
+    int exit_status = -1;  // 0..255, or -1 when it did not exit normally
+    std::string output;    // standard output and standard error, interleaved
+};
+
+// Runs a program to its end in `working_dir`, killing it after `timeout_seconds`.
+ProcessResult run_process(const std::vector<std::string> &argv, const std::string &working_dir,
+                          int timeout_seconds = 120);
+
+// A fresh empty folder under the system's temporary folder.
+std::string make_temp_dir();
+
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &content);
+bool file_exists(const std::string &path);
+
+// The game folder of the build (build/game) and the program in it.
+std::string game_dir();
+std::string game_program();
