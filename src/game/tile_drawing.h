@@ -40,7 +40,9 @@ void for_each_visible_cell(int scroll_x, int scroll_y, int w, int h, Visit visit
     for (int py = scroll_y; py <= scroll_y + h + tile - 1; py += tile, sy += tile) {
         int sx = -(scroll_x % tile);
         for (int px = scroll_x; px <= scroll_x + w + tile - 1; px += tile, sx += tile) {
-            bool in_map = px < world && py < world;
+            // Callers never scroll above or left of the map; should one do so,
+            // those cells count as outside and no grid entry is read for them.
+            bool in_map = px >= 0 && py >= 0 && px < world && py < world;
             if (!in_map && px > world)
                 break;
             visit(px / tile, py / tile, sx, sy, in_map);
