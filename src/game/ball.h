@@ -15,12 +15,12 @@ class CParticleSystem;
 class CBall {
 public:
     // Results of update_physics.
-    static const int GO_ON = 0;
-    static const int LOST = 1;
-    static const int ON_EXIT = 2;
+    static constexpr int GO_ON = 0;
+    static constexpr int LOST = 1;
+    static constexpr int ON_EXIT = 2;
 
     // The ball's square in world pixels, whatever the size of its texture.
-    static const int SIZE = 50;
+    static constexpr int SIZE = 50;
 
     CBall();
     ~CBall();
