@@ -39,8 +39,10 @@ public:
     float x, y;
     float z;
     float dx, dy, dz;
+    // The texture ends up in the 3D scene through the library's texture
+    // mapper, which reads only power-of-two sizes right: 64 x 64 suits.
     BITMAP *sprite;
-    BITMAP *shadow;
+    BITMAP *shadow;  // drawn translucently over the rendered sphere
     BITMAP *spr_cache;
     float angle_x, angle_y;
     int lives;
