@@ -80,7 +80,7 @@ public:
 
 private:
     int read_keyboard_bits(CInputDevices &devices) const;
-    int read_mouse_bits(CInputDevices &devices) const;
+    int read_mouse_bits(CInputDevices &devices);
     int read_joystick_bits(CInputDevices &devices) const;
 
     int key_val[CONTROLLER_KEY_SLOTS];
