@@ -12,6 +12,7 @@
 #include <allegro.h>
 
 #include <atomic>
+#include <string>
 
 // Level results shared by the logic tick, the game loop and the level sequences.
 enum {
@@ -45,11 +46,13 @@ public:
     // Until the ball is lost (1), the level is won (2) or the player quits (-666).
     // Virtual so that a test can stand in for real play.
     virtual int game_loop();
-    // One thirtieth of a second of play: 0, 1 or 2. Virtual so that a scripted
-    // player can set its input before every tick.
-    virtual int run_logic_tick();
+    // One thirtieth of a second of play: 0, 1 or 2.
+    int run_logic_tick();
 
     void draw_frame();
+    // The F12 overlay's save and its message over the screen, without the rest
+    // and the redraw that follow it.
+    void save_screenshot_with_message();
 
     CBall ball;
     CGameStats stats;
@@ -110,6 +113,11 @@ const char SCREENSHOT_FAILED_TEXT[] = "Screenshot could not be saved";
 
 // World size in pixels: the camera never shows anything beyond it.
 const int MAP_PIXELS = 256 * 64;
+
+// Texts of the HUD.
+std::string hud_clock_text(int minutes, int seconds);
+std::string hud_score_text(long score);
+std::string hud_balls_text(int lives);
 
 // The camera's top-left world position for a ball at `ball_pos` on an axis
 // whose view is `view` pixels wide.

@@ -1,5 +1,7 @@
 #include "game/game_kernel.h"
 
+#include <cstdio>
+
 bool CGameKernel::show_fps = false;
 int CGameKernel::blink_counter = 0;
 
@@ -11,6 +13,27 @@ const int BLINK_CYCLE_LAST = 30;
 const int BLINK_FIRST_HALF_LAST = 14;
 
 }  // namespace
+
+std::string hud_clock_text(int minutes, int seconds)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%02d:%02d", minutes, seconds);
+    return text;
+}
+
+std::string hud_score_text(long score)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%010ld", score);
+    return text;
+}
+
+std::string hud_balls_text(int lives)
+{
+    char text[64];
+    snprintf(text, sizeof text, "Balls:%2d", lives);
+    return text;
+}
 
 int camera_position(float ball_pos, int view)
 {
@@ -61,31 +84,33 @@ void CGameKernel::draw_hud()
     const int w = bmp->w;
     const int s = SHADOW_OFFSET;
 
+    std::string clock = hud_clock_text(tile_map.time_minutes, tile_map.time_seconds);
     bool clock_red = level_seconds_left() <= SECONDS_OF_RED_CLOCK;
     int clock_shadow = clock_red ? makecol(128, 0, 0) : makecol(100, 0, 128);
     int clock_colour = clock_red ? makecol(255, 0, 0) : makecol(200, 0, 255);
-    textprintf_centre_ex(bmp, time_font, w / 2 + s, s, clock_shadow, -1, "%02d:%02d", tile_map.time_minutes,
-                         tile_map.time_seconds);
-    textprintf_centre_ex(bmp, time_font, w / 2, 0, clock_colour, -1, "%02d:%02d", tile_map.time_minutes,
-                         tile_map.time_seconds);
+    textout_centre_ex(bmp, time_font, clock.c_str(), w / 2 + s, s, clock_shadow, -1);
+    textout_centre_ex(bmp, time_font, clock.c_str(), w / 2, 0, clock_colour, -1);
 
-    long score = ball.score;
-    textprintf_ex(bmp, score_font, s, s, makecol(128, 100, 0), -1, "%010ld", score);
-    textprintf_ex(bmp, score_font, 0, 0, makecol(255, 200, 0), -1, "%010ld", score);
+    std::string score = hud_score_text(ball.score);
+    textout_ex(bmp, score_font, score.c_str(), s, s, makecol(128, 100, 0), -1);
+    textout_ex(bmp, score_font, score.c_str(), 0, 0, makecol(255, 200, 0), -1);
 
     if (tile_map.indispensable_left > 0) {
-        textprintf_right_ex(bmp, score_font, w + s, s, makecol(0, 64, 128), -1, "%04d", tile_map.indispensable_left);
-        textprintf_right_ex(bmp, score_font, w, 0, makecol(0, 128, 255), -1, "%04d", tile_map.indispensable_left);
+        char left[32];
+        snprintf(left, sizeof left, "%04d", tile_map.indispensable_left);
+        textout_right_ex(bmp, score_font, left, w + s, s, makecol(0, 64, 128), -1);
+        textout_right_ex(bmp, score_font, left, w, 0, makecol(0, 128, 255), -1);
     } else {
         // EXIT tells the player that the exit now ends the level.
         bool cyan_phase = blink_counter <= BLINK_FIRST_HALF_LAST;
         int exit_shadow = cyan_phase ? makecol(0, 100, 128) : makecol(128, 100, 0);
         int exit_colour = cyan_phase ? makecol(0, 200, 255) : makecol(255, 200, 0);
-        textprintf_right_ex(bmp, score_font, w + s, s, exit_shadow, -1, "EXIT");
-        textprintf_right_ex(bmp, score_font, w, 0, exit_colour, -1, "EXIT");
+        textout_right_ex(bmp, score_font, "EXIT", w + s, s, exit_shadow, -1);
+        textout_right_ex(bmp, score_font, "EXIT", w, 0, exit_colour, -1);
     }
 
+    std::string balls = hud_balls_text(ball.lives);
     int balls_y = (int)(text_height(score_font) * 1.05);
-    textprintf_ex(bmp, score_font, s, balls_y + s, makecol(128, 110, 0), -1, "Balls:%2d", ball.lives);
-    textprintf_ex(bmp, score_font, 0, balls_y, makecol(255, 220, 0), -1, "Balls:%2d", ball.lives);
+    textout_ex(bmp, score_font, balls.c_str(), s, balls_y + s, makecol(128, 110, 0), -1);
+    textout_ex(bmp, score_font, balls.c_str(), 0, balls_y, makecol(255, 220, 0), -1);
 }

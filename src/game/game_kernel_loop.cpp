@@ -68,16 +68,21 @@ int CGameKernel::game_loop()
 void CGameKernel::take_screenshot()
 {
     sound_player.music_pause();
-    // A full disk or a folder we may not write to must not be reported as a success.
-    bool saved = save_screenshot("rolvi", 0, "bmp");
-    textout_centre_shadow(screen, font, saved ? "Screenshoot saved" : SCREENSHOT_FAILED_TEXT, SCREEN_W / 2,
-                          SCREEN_H / 2, makecol(0, 0, 0), makecol(255, 255, 255));
+    save_screenshot_with_message();
     clear_keybuf();
     rest(800);
     clear_keybuf();
     draw_frame();
     speed_counter = 0;
     sound_player.music_resume();
+}
+
+void CGameKernel::save_screenshot_with_message()
+{
+    // A full disk or a folder we may not write to must not be reported as a success.
+    bool saved = save_screenshot("rolvi", 0, "bmp");
+    textout_centre_shadow(screen, font, saved ? "Screenshoot saved" : SCREENSHOT_FAILED_TEXT, SCREEN_W / 2,
+                          SCREEN_H / 2, makecol(0, 0, 0), makecol(255, 255, 255));
 }
 
 void CGameKernel::ask_to_quit(int &result)
