@@ -281,6 +281,11 @@ PlayResult play_route(const CLevelSource &level, CTileMap &map, CBall &ball)
     return result;
 }
 
+void PrintTo(const ShippedLevel &level, std::ostream *out)
+{
+    *out << level.level_file;
+}
+
 class LevelWinnabilityTest : public ::testing::TestWithParam<ShippedLevel> {};
 
 TEST_P(LevelWinnabilityTest, RouteReachesTheExitWithEveryKeyAndTimeLeft)
