@@ -276,6 +276,37 @@ TEST_F(KernelInMemory, TheExitEndsTheLevelOnceNoKeyIsLeft)
     EXPECT_EQ(kernel().run_logic_tick(), 2);
 }
 
+TEST_F(KernelInMemory, ALevelThatCannotBeLoadedOrNoPictureToTileEndsTheGame)
+{
+    std::string missing = dir + "/missing.map";
+    std::string wrong_magic = dir + "/wrong.map";
+    write_file(wrong_magic, std::string("666MAX") + std::string(131100, '\0'));
+    EXPECT_EXIT(kernel().load_level_file(missing.c_str()), ::testing::ExitedWithCode(255),
+                "CGameKernel::load_level_file\\(\\)\nERROR!\nCan't load level '.*/missing.map'!");
+    EXPECT_EXIT(kernel().load_level_file(wrong_magic.c_str()), ::testing::ExitedWithCode(255),
+                "Can't load level '.*/wrong.map'!");
+    EXPECT_EXIT(kernel().tile_bmp_to_screen_size(nullptr), ::testing::ExitedWithCode(255),
+                "CGameKernel::tile_bmp_to_screen_size\\(\\)\nERROR: bitmap null; can't tile it!");
+}
+
+TEST_F(KernelInMemory, ABackgroundIsTiledOverTheWholeScreenFromTheTopLeftCorner)
+{
+    BITMAP *tile = create_bitmap(48, 36);
+    for (int y = 0; y < 36; y++)
+        for (int x = 0; x < 48; x++)
+            putpixel(tile, x, y, makecol(x, y, 9));
+    BITMAP *tiled = kernel().tile_bmp_to_screen_size(tile);
+    ASSERT_EQ(tiled->w, SCREEN_W);
+    ASSERT_EQ(tiled->h, SCREEN_H);
+    bool same = true;
+    for (int y = 0; y < SCREEN_H; y += 7)
+        for (int x = 0; x < SCREEN_W; x += 5)
+            same = same && getpixel(tiled, x, y) == makecol(x % 48, y % 36, 9);
+    EXPECT_TRUE(same);
+    destroy_bitmap(tiled);
+    destroy_bitmap(tile);
+}
+
 TEST(GameKernelCamera, StaysOnTheMapAtBothEdges)
 {
     const int cases[][3] = {
