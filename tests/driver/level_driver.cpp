@@ -2,13 +2,14 @@
 // road, with the ball steered by an input track instead of a person, and
 // reports how the level ended. It is never part of the game.
 //
-//   rolvi_level_driver LEVEL TRACK [SCREENSHOT_TICK]
+//   rolvi_level_driver LEVEL TRACK [SCREENSHOT_TICK [QUIT_TICK]]
 //
 // TRACK holds one input bit set per logic tick (0x8 is right, see
 // core/input_controller.h), written as numbers separated by blanks or line
 // ends; "40*8" stands for 40 ticks of 8. '#' starts a comment. After the
 // track the ball gets no input. At SCREENSHOT_TICK the driver holds F12 for a
-// moment, so the game saves the play screen as rolvi0.bmp.
+// moment, so the game saves the play screen as rolvi0.bmp; at QUIT_TICK it
+// presses Esc and answers the game's question with Y.
 //
 // Data files are looked up as the game does, so run it in a folder that holds
 // them. Exit status 0 when the level was won and the screen shows it.
@@ -55,22 +56,28 @@ std::vector<int> read_track(const char *file)
 
 // F12 is read from the library's key table by the game loop; the timer lets go
 // of it a few ticks after the driver pressed it, well inside the screenshot's
-// own pause, so exactly one screenshot is taken.
+// own pause, so exactly one screenshot is taken. Esc is let go the same way,
+// and Y typed once the game has had time to ask its question.
 std::atomic<int> f12_ticks_left(0);
+std::atomic<int> esc_ticks_left(0);
 
-void release_f12_callback()
+void let_go_callback()
 {
     if (f12_ticks_left > 0 && --f12_ticks_left == 0)
         key[KEY_F12] = 0;
+    if (esc_ticks_left > 0 && --esc_ticks_left == 0) {
+        key[KEY_ESC] = 0;
+        simulate_keypress((KEY_Y << 8) | 'y');
+    }
 }
-END_OF_FUNCTION(release_f12_callback)
+END_OF_FUNCTION(let_go_callback)
 
 // The ball's controller reads the keyboard once per logic tick; each reading
 // takes the next step of the track.
 class CTrackDevices : public CInputDevices {
 public:
-    CTrackDevices(const std::vector<int> &track, int screenshot_tick)
-        : track(track), screenshot_tick(screenshot_tick) {}
+    CTrackDevices(const std::vector<int> &track, int screenshot_tick, int quit_tick)
+        : track(track), screenshot_tick(screenshot_tick), quit_tick(quit_tick) {}
 
     void poll_keyboard_if_needed() override
     {
@@ -79,6 +86,10 @@ public:
         if ((int)tick == screenshot_tick) {
             f12_ticks_left = 3;
             key[KEY_F12] = 1;
+        }
+        if ((int)tick == quit_tick) {
+            esc_ticks_left = 6;
+            key[KEY_ESC] = 1;
         }
     }
 
@@ -98,6 +109,7 @@ public:
 private:
     std::vector<int> track;
     int screenshot_tick;
+    int quit_tick;
     size_t tick = 0;
     int bits = 0;
 };
@@ -117,8 +129,8 @@ void start_library()
     }
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
     create_scene(4800, 2000);
-    LOCK_FUNCTION(release_f12_callback);
-    install_int_ex(release_f12_callback, BPS_TO_TIMER(30));
+    LOCK_FUNCTION(let_go_callback);
+    install_int_ex(let_go_callback, BPS_TO_TIMER(30));
 }
 
 bool screen_shows_won_message()
@@ -138,15 +150,16 @@ bool screen_shows_won_message()
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: %s LEVEL TRACK [SCREENSHOT_TICK]\n", argv[0]);
+        fprintf(stderr, "usage: %s LEVEL TRACK [SCREENSHOT_TICK [QUIT_TICK]]\n", argv[0]);
         return 2;
     }
     std::vector<int> track = read_track(argv[2]);
     int screenshot_tick = argc > 3 ? atoi(argv[3]) : -1;
+    int quit_tick = argc > 4 ? atoi(argv[4]) : -1;
     start_library();
     trace_disabled = false;
 
-    CTrackDevices devices(track, screenshot_tick);
+    CTrackDevices devices(track, screenshot_tick, quit_tick);
     set_input_devices(&devices);
     int result;
     bool won_shown;

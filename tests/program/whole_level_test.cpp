@@ -51,14 +51,21 @@ std::string corridor_level()
     return level.bytes;
 }
 
-TEST(WholeLevel, AScriptedPlayerWinsALevelAndTheGameEndsOnTheWonScreen)
+// A folder with the game's data files, the corridor level and a track that
+// holds right all the way.
+std::string prepare_run_folder()
 {
     std::string dir = make_temp_dir();
     for (const char *name : {"tileset.dat", "sprites.dat", "backgr.dat"})
-        ASSERT_EQ(symlink((game_dir() + "/" + name).c_str(), (dir + "/" + name).c_str()), 0);
+        EXPECT_EQ(symlink((game_dir() + "/" + name).c_str(), (dir + "/" + name).c_str()), 0);
     write_file(dir + "/corridor.map", corridor_level());
     write_file(dir + "/track.txt", "# hold right all the way\n120*0x8\n");
+    return dir;
+}
 
+TEST(WholeLevel, AScriptedPlayerWinsALevelAndTheGameEndsOnTheWonScreen)
+{
+    std::string dir = prepare_run_folder();
     ProcessResult run = run_process({ROLVI_LEVEL_DRIVER, dir + "/corridor.map", dir + "/track.txt", "20"}, dir);
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_NE(run.output.find("result 2 "), std::string::npos) << run.output;
@@ -74,6 +81,19 @@ TEST(WholeLevel, AScriptedPlayerWinsALevelAndTheGameEndsOnTheWonScreen)
     std::string trace = read_file(dir + "/tracelog.txt");
     EXPECT_NE(trace.find("\t--> this->game_loop =    2"), std::string::npos) << trace;
     EXPECT_NE(trace.find("\tTimer totally removed"), std::string::npos);
+}
+
+TEST(WholeLevel, EscAndYEndTheLevelAtOnceWithoutAnEndScreen)
+{
+    std::string dir = prepare_run_folder();
+    ProcessResult run =
+        run_process({ROLVI_LEVEL_DRIVER, dir + "/corridor.map", dir + "/track.txt", "-1", "10"}, dir);
+    EXPECT_NE(run.output.find("result -666 after 10 ticks"), std::string::npos) << run.output;
+    std::string trace = read_file(dir + "/tracelog.txt");
+    EXPECT_NE(trace.find("\t--> this->game_loop = -666"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Loading and playing level.", trace.find("Loading and playing level.") + 1),
+              std::string::npos)
+        << "played a second try";
 }
 
 }  // namespace
