@@ -15,12 +15,12 @@ class CParticleSystem;
 class CBall {
 public:
     // Results of update_physics.
-    static const int GO_ON = 0;
-    static const int LOST = 1;
-    static const int ON_EXIT = 2;
+    static constexpr int GO_ON = 0;
+    static constexpr int LOST = 1;
+    static constexpr int ON_EXIT = 2;
 
     // The ball's square in world pixels, whatever the size of its texture.
-    static const int SIZE = 50;
+    static constexpr int SIZE = 50;
 
     CBall();
     ~CBall();
@@ -39,8 +39,10 @@ public:
     float x, y;
     float z;
     float dx, dy, dz;
+    // The texture ends up in the 3D scene through the library's texture
+    // mapper, which reads only power-of-two sizes right: 64 x 64 suits.
     BITMAP *sprite;
-    BITMAP *shadow;
+    BITMAP *shadow;  // drawn translucently over the rendered sphere
     BITMAP *spr_cache;
     float angle_x, angle_y;
     int lives;
