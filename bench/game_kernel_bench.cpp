@@ -17,7 +17,7 @@
 
 namespace {
 
-const int BRICK = 5, STEEL = 7, COIN = 20, KEY = 23;
+const int STONE = 1, BRICK = 5, STEEL = 7, COIN = 20, STAR = 22, KEY = 23;
 
 bool open_play_screen()
 {
@@ -36,12 +36,16 @@ bool open_play_screen()
     return opened;
 }
 
+// Every other cell a block on both layers (ten polygons), the cells between
+// them floor with a prize on it; the ball's start cell is floor.
 void fill_busiest_view(CTileMap &map, int cx, int cy)
 {
+    const int prizes[] = {COIN, STAR, KEY};
     for (int x = cx - 8; x <= cx + 8; x++)
         for (int y = cy - 6; y <= cy + 6; y++) {
-            map.set_tile(x, y, 0, (x + y) % 2 ? BRICK : STEEL);
-            map.set_tile(x, y, 1, (x * 3 + y) % 4 == 0 ? BRICK : ((x + y) % 2 ? COIN : KEY));
+            bool block = (x + y + cx + cy) % 2 == 1;
+            map.set_tile(x, y, 0, block ? STEEL : STONE);
+            map.set_tile(x, y, 1, block ? BRICK : prizes[(x + 2 * y) % 3]);
         }
     map.start_x = cx;
     map.start_y = cy;
