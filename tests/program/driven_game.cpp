@@ -6,8 +6,7 @@
 
 #include <sstream>
 
-// A menu locks its first two ticks; each move locks the two ticks after it.
-const char QUIT_FROM_MAIN_MENU[] = "idle:4 DOWN idle:3 DOWN idle:3 DOWN idle:3 DOWN idle:3 ENTER+type:Y";
+const char QUIT_FROM_MAIN_MENU[] = "DOWN DOWN DOWN DOWN ENTER+type:Y";
 
 std::string make_driven_game_dir()
 {

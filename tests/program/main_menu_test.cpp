@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,17 @@ bool in_order(const std::vector<std::string> &lines, const std::vector<std::stri
     if (next < expected.size())
         *missing = expected[next];
     return next == expected.size();
+}
+
+bool all_steps_done(const ProcessResult &run, const std::string &script)
+{
+    std::istringstream words(script);
+    std::string word;
+    size_t steps = 0;
+    while (words >> word)
+        steps++;
+    std::string done = "script: " + std::to_string(steps) + " of " + std::to_string(steps) + " steps done";
+    return run.output.find(done) != std::string::npos;
 }
 
 size_t count_of(const std::vector<std::string> &lines, const std::string &line)
@@ -48,9 +60,10 @@ std::string one_cell_level()
 TEST(MainMenu, ThePlayerReachesTheMainMenuAndQuitsWithY)
 {
     std::string dir = make_driven_game_dir();
-    ProcessResult run = run_driven_game(dir, QUIT_FROM_MAIN_MENU, {"-w", "-nosound", "-trace"});
+    std::string script = QUIT_FROM_MAIN_MENU;
+    ProcessResult run = run_driven_game(dir, script, {"-w", "-nosound", "-trace"});
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    EXPECT_NE(run.output.find("script: 10 of 10 steps done"), std::string::npos) << run.output;
+    EXPECT_TRUE(all_steps_done(run, script)) << run.output;
 
     std::vector<std::string> lines = lines_of(read_file(dir + "/tracelog.txt"));
     std::string missing;
@@ -68,11 +81,11 @@ TEST(MainMenu, AnyKeyButYIsANoAndTheMenuOpensOnItsFirstItemAgain)
     std::string dir = make_driven_game_dir();
     // Escape in the menu does nothing; N and Escape answer no; the menu then
     // starts on "Start new game" again, four steps above "Quit".
-    std::string script = std::string("idle:4 ESC idle:3 UP idle:3 ENTER+type:N idle:6 ") +
-                         "UP idle:3 ENTER+type:ESC idle:6 " + QUIT_FROM_MAIN_MENU;
+    std::string script = std::string("ESC UP ENTER+type:N ") +
+                         "UP ENTER+type:ESC " + QUIT_FROM_MAIN_MENU;
     ProcessResult run = run_driven_game(dir, script, {"-w", "-nosound", "-trace"});
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    EXPECT_NE(run.output.find("script: 21 of 21 steps done"), std::string::npos) << run.output;
+    EXPECT_TRUE(all_steps_done(run, script)) << run.output;
 
     std::vector<std::string> lines = lines_of(read_file(dir + "/tracelog.txt"));
     EXPECT_EQ(count_of(lines, "+ menu loop"), 3u);
@@ -85,11 +98,11 @@ TEST(MainMenu, ASingleLevelChosenInTheSelectorIsPlayedAndQuittingItLeadsBackToTh
     write_file(dir + "/levels/one_cell.map", one_cell_level());
     write_file(dir + "/levels/ignored.txt", "not a level");
     // Start new game, Single level, the first (and only) file; in play Esc and Y.
-    std::string script = std::string("idle:4 ENTER idle:4 DOWN idle:3 ENTER idle:4 ENTER ") +
-                         "idle:20 ESC+type:Y idle:10 " + QUIT_FROM_MAIN_MENU;
+    std::string script = std::string("ENTER DOWN ENTER ENTER ") +
+                         "idle:20 ESC+type:Y " + QUIT_FROM_MAIN_MENU;
     ProcessResult run = run_driven_game(dir, script, {"-w", "-nosound", "-trace"});
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    EXPECT_NE(run.output.find("script: 21 of 21 steps done"), std::string::npos) << run.output;
+    EXPECT_TRUE(all_steps_done(run, script)) << run.output;
 
     std::string trace = read_file(dir + "/tracelog.txt");
     std::vector<std::string> lines = lines_of(trace);
@@ -108,10 +121,10 @@ TEST(MainMenu, WithoutLevelFilesTheSelectorSaysSoAndReturns)
 {
     std::string dir = make_driven_game_dir();
     // Full campaign, then confirm the notice: the main menu again.
-    std::string script = std::string("idle:4 ENTER idle:4 ENTER idle:4 ENTER idle:4 ") + QUIT_FROM_MAIN_MENU;
+    std::string script = std::string("ENTER ENTER ENTER ") + QUIT_FROM_MAIN_MENU;
     ProcessResult run = run_driven_game(dir, script, {"-w", "-nosound", "-trace"});
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    EXPECT_NE(run.output.find("script: 17 of 17 steps done"), std::string::npos) << run.output;
+    EXPECT_TRUE(all_steps_done(run, script)) << run.output;
 
     std::vector<std::string> lines = lines_of(read_file(dir + "/tracelog.txt"));
     EXPECT_EQ(count_of(lines, "\tStarting campaign game"), 0u);
@@ -122,8 +135,8 @@ TEST(MainMenu, OptionsSaveTheBallsInputSettings)
 {
     std::string dir = make_driven_game_dir();
     // Options, switch the keyboard off, the mouse set-up with key 9, return.
-    std::string script = std::string("idle:4 DOWN idle:3 ENTER idle:4 ENTER idle:4 DOWN idle:3 DOWN idle:3 ") +
-                         "DOWN idle:3 ENTER+type:9,A idle:6 DOWN idle:3 DOWN idle:3 DOWN idle:3 ENTER idle:4 " +
+    std::string script = std::string("DOWN ENTER ENTER DOWN DOWN ") +
+                         "DOWN ENTER+type:9,A DOWN DOWN DOWN ENTER " +
                          QUIT_FROM_MAIN_MENU;
     ProcessResult run = run_driven_game(dir, script, {"-w", "-nosound"});
     ASSERT_EQ(run.exit_status, 0) << run.output;
