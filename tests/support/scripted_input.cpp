@@ -92,18 +92,27 @@ CScriptedInput::~CScriptedInput()
         key[held_scancode] = 0;
 }
 
-// Every reading polls the keyboard, the mouse or both: one step each.
 void CScriptedInput::poll_keyboard_if_needed()
 {
-    next_reading();
-    keyboard_stepped = true;
+    device_polled(0);
 }
 
 void CScriptedInput::poll_mouse_if_needed()
 {
-    if (!keyboard_stepped)
+    device_polled(1);
+}
+
+void CScriptedInput::poll_joysticks()
+{
+    device_polled(2);
+    CInputDevices::poll_joysticks();
+}
+
+void CScriptedInput::device_polled(int device)
+{
+    if (device <= last_device)
         next_reading();
-    keyboard_stepped = false;
+    last_device = device;
 }
 
 void CScriptedInput::mouse_mickeys(int *mickey_x, int *mickey_y)

@@ -33,6 +33,7 @@ public:
 
     void poll_keyboard_if_needed() override;
     void poll_mouse_if_needed() override;
+    void poll_joysticks() override;
     void mouse_mickeys(int *mickey_x, int *mickey_y) override;
     int mouse_buttons() override;
     int mouse_wheel() override;
@@ -44,6 +45,9 @@ public:
     std::function<void(const std::string &)> on_step;
 
 private:
+    // Devices are read in the order keyboard, mouse, joystick: a device not
+    // after the one read last starts a new reading.
+    void device_polled(int device);
     void next_reading();
     bool waits_for_unlocked_tick(const std::string &step) const;
     void take(const std::string &part);
@@ -52,7 +56,7 @@ private:
     size_t done = 0;
     int idle_left = 0;
     int held_scancode = 0;
-    bool keyboard_stepped = false;
+    int last_device = 2;
     int wheel = 0;
     unsigned int last_key_frame = 0;
 };

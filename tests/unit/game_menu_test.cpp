@@ -1,0 +1,175 @@
+// The front end's screens in the test process, with the game's "gui.dat" and a
+// scripted player.
+
+#include "frontend/game_menu.h"
+#include "support/scripted_input.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(LevelFiles, OnlyPlainWritableVisibleFilesOfTheKindAreListed)
+{
+    ensure_allegro();
+    std::string dir = make_temp_dir();
+    for (const char *name : {"first.map", "second.map", "tour.fmp", "notes.txt", ".hidden.map", "locked.map"})
+        write_file(dir + "/" + name, "x");
+    chmod((dir + "/locked.map").c_str(), 0444);
+    mkdir((dir + "/folder.map").c_str(), 0755);
+
+    std::vector<std::string> maps = {"first.map", "second.map"};
+    // The library asks the system whether the file may be written, and for
+    // root every file may.
+    if (geteuid() == 0)
+        maps.insert(maps.begin() + 1, "locked.map");
+    EXPECT_EQ(sorted(list_level_files((dir + "/*.map").c_str())), maps);
+    EXPECT_EQ(list_level_files((dir + "/*.fmp").c_str()), (std::vector<std::string>{"tour.fmp"}));
+    EXPECT_TRUE(list_level_files((dir + "/missing/*.map").c_str()).empty());
+}
+
+TEST(LevelFiles, TheLevelsFolderIsBesideTheProgramWhateverTheCurrentFolder)
+{
+    ensure_allegro();
+    char program[MENU_PATH_SIZE];
+    get_executable_name(program, sizeof program);
+    std::string expected = std::string(program).substr(0, std::string(program).rfind('/')) + "/levels";
+
+    char previous[MENU_PATH_SIZE];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir("/"), 0);
+    char folder[MENU_PATH_SIZE];
+    EXPECT_EQ(std::string(levels_folder(folder)), expected);
+    ASSERT_EQ(chdir(previous), 0);
+}
+
+TEST(PaintMenuBackground, PaintsThePictureOncePerFrameOnly)
+{
+    ensure_screen();
+    CQMenu menu;
+    BITMAP *back = create_bitmap(640, 480);
+    menu.set_background(back);
+
+    clear_to_color(back, makecol(9, 9, 9));
+    menu_picture = nullptr;
+    paint_menu_background(&menu, 1);
+    EXPECT_EQ(getpixel(back, 5, 5), makecol(9, 9, 9));
+    paint_menu_background(&menu, 0);
+    EXPECT_EQ(getpixel(back, 5, 5), makecol(0, 0, 0));
+
+    BITMAP *picture = create_bitmap(20, 20);
+    clear_to_color(picture, makecol(200, 0, 0));
+    menu_picture = picture;
+    paint_menu_background(&menu, 0);
+    EXPECT_EQ(getpixel(back, 5, 5), makecol(200, 0, 0));
+    EXPECT_EQ(getpixel(back, 25, 25), makecol(0, 0, 0));  // only the picture's area
+    menu_picture = nullptr;
+
+    menu.set_background(nullptr);
+    paint_menu_background(&menu, 0);  // nothing to paint into
+    destroy_bitmap(picture);
+    destroy_bitmap(back);
+}
+
+// A current folder of its own holding a link to the game's "gui.dat", where
+// "rolvi.cfg" is written.
+class GameMenuScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure_screen();
+        install_keyboard();
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        dir = make_temp_dir();
+        ASSERT_EQ(symlink((game_dir() + "/gui.dat").c_str(), (dir + "/gui.dat").c_str()), 0);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        game_menu.reset(new CGameMenu);
+        game_menu->load_menu_data();
+    }
+
+    void TearDown() override
+    {
+        set_input_devices(nullptr);
+        game_menu->release_menu_data();
+        game_menu.reset();
+        ASSERT_EQ(chdir(previous), 0);
+    }
+
+    std::string config() { return file_exists("rolvi.cfg") ? read_file("rolvi.cfg") : "(none)"; }
+
+    char previous[MENU_PATH_SIZE];
+    std::string dir;
+    std::unique_ptr<CGameMenu> game_menu;  // built once the library runs
+};
+
+TEST_F(GameMenuScreens, OptionsSaveTheBallsSettingsAfterEveryChoice)
+{
+    write_file("rolvi.cfg", "[ROLVI_CONTROLLER]\nuse_mouse = 0\n");
+    CInputController &ball = game_menu->get_game_kernel().ball.controller;
+    ball.use_mouse = true;
+
+    // Keyboard off, keyboard on, mouse on, return; each mark takes the file
+    // that the choice before it wrote, and removes it.
+    CScriptedInput player("ENTER mark ENTER mark DOWN DOWN ENTER mark DOWN DOWN DOWN DOWN ENTER");
+    std::vector<std::string> seen;
+    player.on_step = [&](const std::string &step) {
+        if (step == "mark") {
+            seen.push_back(config());
+            remove("rolvi.cfg");
+        }
+    };
+    set_input_devices(&player);
+    game_menu->do_options_menu();
+    set_input_devices(nullptr);
+    EXPECT_EQ(player.steps_done(), player.step_count());
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[0].find("use_keyboard = 0"), std::string::npos) << seen[0];
+    // Entering reloads the ball's settings from the file: the mouse stays off.
+    EXPECT_NE(seen[0].find("use_mouse = 0"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[1].find("use_keyboard = 1"), std::string::npos) << seen[1];
+    EXPECT_NE(seen[2].find("use_mouse = 1"), std::string::npos) << seen[2];
+    // "< Return >" saves too.
+    std::string last = config();
+    EXPECT_NE(last.find("use_mouse = 1"), std::string::npos) << last;
+    EXPECT_TRUE(ball.use_mouse);
+    EXPECT_TRUE(ball.use_keyboard);
+}
+
+TEST_F(GameMenuScreens, ReturnAloneStillSavesWhatTheFileHeld)
+{
+    write_file("rolvi.cfg", "[ROLVI_CONTROLLER]\nuse_joystick = 1\nmouse_sens = 25\n");
+    CScriptedInput player("UP ENTER");
+    set_input_devices(&player);
+    game_menu->do_options_menu();
+    set_input_devices(nullptr);
+
+    std::string saved = config();
+    EXPECT_NE(saved.find("use_joystick = 1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("mouse_sens = 25"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("key_val_14 = "), std::string::npos) << saved;
+    EXPECT_EQ(game_menu->get_game_kernel().ball.controller.get_mouse_sensitivity(), 25);
+}
+
+TEST_F(GameMenuScreens, TheCreditsRunUntilAKeyAndLeaveNoKeyBehind)
+{
+    simulate_keypress(KEY_Q << 8 | 'q');  // before the screen: cleared, no end
+    type_keys_later("SPACE");
+    game_menu->do_about_stuff();
+    EXPECT_FALSE(keypressed());
+}
+
+}  // namespace
