@@ -307,13 +307,16 @@ INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelWinnabilityTest, ::testing::ValuesI
 
 // What ships: at least five single levels and a campaign of at least eight
 // levels that together use every tile type of the tile set, each level with a
-// background picture of its own number.
-TEST(ShippedLevelsTest, EnoughLevelsWithBackgroundsAndTheCampaignUsesEveryTileType)
+// background picture of its own number and no prize out of the ball's reach.
+TEST(ShippedLevelsTest, EnoughSoundLevelsAndTheCampaignUsesEveryTileType)
 {
     ensure_allegro();
     int singles = 0;
     std::map<std::string, std::set<int>> used_by_campaign;
     std::map<std::string, int> campaign_levels;
+    std::unique_ptr<CTileMap> tile_properties(new CTileMap);
+    load_tile_properties(*tile_properties);
+    ASSERT_FALSE(HasFatalFailure());
     DATAFILE *backgrounds = load_datafile((game_dir() + "/backgr.dat").c_str());
     ASSERT_NE(backgrounds, nullptr);
     for (const ShippedLevel &shipped : shipped_levels()) {
@@ -322,6 +325,13 @@ TEST(ShippedLevelsTest, EnoughLevelsWithBackgroundsAndTheCampaignUsesEveryTileTy
         const std::string background = "B" + std::to_string(map->background) + "_BMP";
         EXPECT_NE(find_datafile_object(backgrounds, background.c_str()), nullptr)
             << shipped.source << ": no background " << background;
+        // A ball never gets its middle into a wall cell: a prize there is lost.
+        for (int x = 0; x < CTileMap::MAP_SIZE; ++x)
+            for (int y = 0; y < CTileMap::MAP_SIZE; ++y)
+                if (map->grid[x][y][1] > 0 && map->grid[x][y][0] > 0 &&
+                    tile_properties->tile_types[map->grid[x][y][0]].solid)
+                    ADD_FAILURE() << shipped.source << ": a prize lies on a wall at map cell (" << x << ", " << y
+                                  << ")";
         if (shipped.campaign.empty()) {
             ++singles;
             continue;
