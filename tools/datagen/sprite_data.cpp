@@ -109,6 +109,8 @@ Image victory_screen(Faces &faces)
     const Rgb confetti[4] = {palette::teal, palette::crimson, palette::navy, palette::white};
     for (int i = 0; i < 160; i++) {
         float x = random.range(0, 640), y = random.range(0, 480), a = random.range(0, 3.14f);
+        if (y < 125 && x > 90 && x < 550)
+            continue;  // the title stays clear
         float dx = std::cos(a) * 5, dy = std::sin(a) * 2.5f;
         image.fill_polygon({x - dx, y - dy, x + dy, y - dx, x + dx, y + dy, x - dy, y + dx}, confetti[i % 4], 0.85f);
     }
