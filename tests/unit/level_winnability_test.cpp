@@ -306,27 +306,34 @@ INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelWinnabilityTest, ::testing::ValuesI
                          [](const ::testing::TestParamInfo<ShippedLevel> &info) { return info.param.test_name; });
 
 // What ships: at least five single levels and a campaign of at least eight
-// levels that together use every tile type of the tile set.
-TEST(ShippedLevelsTest, EnoughLevelsAndTheCampaignUsesEveryTileType)
+// levels that together use every tile type of the tile set, each level with a
+// background picture of its own number.
+TEST(ShippedLevelsTest, EnoughLevelsWithBackgroundsAndTheCampaignUsesEveryTileType)
 {
     ensure_allegro();
     int singles = 0;
     std::map<std::string, std::set<int>> used_by_campaign;
     std::map<std::string, int> campaign_levels;
+    DATAFILE *backgrounds = load_datafile((game_dir() + "/backgr.dat").c_str());
+    ASSERT_NE(backgrounds, nullptr);
     for (const ShippedLevel &shipped : shipped_levels()) {
+        std::unique_ptr<CTileMap> map(new CTileMap);
+        ASSERT_FALSE(map->load_map(shipped.level_file.c_str())) << shipped.level_file;
+        const std::string background = "B" + std::to_string(map->background) + "_BMP";
+        EXPECT_NE(find_datafile_object(backgrounds, background.c_str()), nullptr)
+            << shipped.source << ": no background " << background;
         if (shipped.campaign.empty()) {
             ++singles;
             continue;
         }
         ++campaign_levels[shipped.campaign];
-        std::unique_ptr<CTileMap> map(new CTileMap);
-        ASSERT_FALSE(map->load_map(shipped.level_file.c_str())) << shipped.level_file;
         for (int x = 0; x < CTileMap::MAP_SIZE; ++x)
             for (int y = 0; y < CTileMap::MAP_SIZE; ++y)
                 for (int layer = 0; layer < CTileMap::LAYERS; ++layer)
                     if (map->grid[x][y][layer] > 0)
                         used_by_campaign[shipped.campaign].insert(map->grid[x][y][layer]);
     }
+    unload_datafile(backgrounds);
     EXPECT_GE(singles, 5);
     ASSERT_FALSE(campaign_levels.empty());
 
