@@ -64,7 +64,7 @@ Image ball_shading()
             float light = nx * lx + ny * ly + nz * lz;
             float rim = std::clamp((d - 0.72f) / 0.26f, 0.0f, 1.0f);
             float shade = std::max(rim * 0.9f, std::clamp((0.25f - light) * 1.3f, 0.0f, 0.85f));
-            float glint = std::pow(std::max(0.0f, light), 14.0f);
+            float glint = std::pow(std::max(0.0f, light), 24.0f);
             float threshold = (bayer[y % 4][x % 4] + 0.5f) / 16.0f;
             if (glint > threshold)
                 image.set(x, y, palette::cream);
@@ -109,6 +109,8 @@ Image victory_screen(Faces &faces)
     const Rgb confetti[4] = {palette::teal, palette::crimson, palette::navy, palette::white};
     for (int i = 0; i < 160; i++) {
         float x = random.range(0, 640), y = random.range(0, 480), a = random.range(0, 3.14f);
+        if (y < 125 && x > 90 && x < 550)
+            continue;  // the title stays clear
         float dx = std::cos(a) * 5, dy = std::sin(a) * 2.5f;
         image.fill_polygon({x - dx, y - dy, x + dy, y - dx, x + dx, y + dy, x - dy, y + dx}, confetti[i % 4], 0.85f);
     }
