@@ -171,6 +171,49 @@ TEST_P(LevelWinnabilityTest, RouteReachesTheExitWithEveryKeyAndTimeLeft)
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelWinnabilityTest, ::testing::ValuesIn(shipped_levels()),
                          [](const ::testing::TestParamInfo<ShippedLevel> &info) { return info.param.test_name; });
 
+// The route player itself: a short stone strip with a key and a portal. Only
+// a route that picks the key up and stays on the strip may count as a win.
+TEST(RoutePlayerTest, WinsOnlyWithEveryKeyOnTheFloorAndInTime)
+{
+    ensure_allegro();
+    const int STONE = 1, EXIT_PORTAL = 18, KEY = 23;
+    std::unique_ptr<CTileMap> map(new CTileMap);
+    load_tile_properties(*map);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(map->tile_types[KEY].indispensable);
+    ASSERT_TRUE(map->tile_types[EXIT_PORTAL].exit_level);
+
+    auto point = [](double column, double row) { return CRoutePoint{column * 64 + 32, row * 64 + 32, 4}; };
+    struct Case {
+        const char *what;
+        std::vector<CRoutePoint> route;
+        int seconds;
+        bool won;
+        const char *story_start;
+    } cases[] = {
+        {"key, then portal", {point(12, 10), point(12, 11), point(12, 10), point(14, 10)}, 20, true, "won"},
+        {"portal without the key", {point(14, 10)}, 5, false, "time up"},
+        {"off the strip's end", {point(20, 10)}, 20, false, "ball lost"},
+        {"too little time", {point(12, 10), point(12, 11), point(12, 10), point(14, 10)}, 1, false, "time up"},
+    };
+    for (const Case &c : cases) {
+        map->clear_map();
+        for (int x = 10; x <= 14; ++x)
+            map->set_tile(x, 10, 0, x == 14 ? EXIT_PORTAL : STONE);
+        map->set_tile(12, 11, 0, STONE);
+        map->set_tile(12, 11, 1, KEY);
+        map->indispensable_left = 1;
+        map->start_x = 10;
+        map->start_y = 10;
+        map->time_minutes = 0;
+        map->time_seconds = c.seconds;
+        const CRoutePlay play = play_route(*map, c.route);
+        EXPECT_EQ(play.won, c.won) << c.what << ": " << play.story;
+        EXPECT_EQ(play.story.rfind(c.story_start, 0), 0u) << c.what << ": " << play.story;
+        EXPECT_FALSE(play.track.empty()) << c.what;
+    }
+}
+
 // What ships: at least five single levels and a campaign of at least eight
 // levels that together use every tile type of the tile set, each level with a
 // background picture of its own number and no prize out of the ball's reach.
