@@ -62,8 +62,8 @@ Image ball_shading()
                 continue;
             float nz = std::sqrt(std::max(0.0f, 1 - d * d));
             float light = nx * lx + ny * ly + nz * lz;
-            float rim = std::clamp((d - 0.72f) / 0.26f, 0.0f, 1.0f);
-            float shade = std::max(rim * 0.9f, std::clamp((0.25f - light) * 1.3f, 0.0f, 0.85f));
+            float rim = std::clamp((d - 0.78f) / 0.2f, 0.0f, 1.0f);
+            float shade = std::max(rim * 0.85f, std::clamp((0.15f - light) * 1.2f, 0.0f, 0.75f));
             float glint = std::pow(std::max(0.0f, light), 24.0f);
             float threshold = (bayer[y % 4][x % 4] + 0.5f) / 16.0f;
             if (glint > threshold)
