@@ -7,7 +7,6 @@
 #include "tile_legend.h"
 #include "tile_set_sections.h"
 
-#include "core/datafile.h"
 #include "core/input_controller.h"
 #include "game/ball.h"
 #include "game/tile_map.h"
@@ -169,22 +168,13 @@ private:
     size_t next = 0;
 };
 
-// The tile set's properties, read by the game's own loader: from the built
-// tile set, or from its configuration text while no tile set is built.
+// The tile set's properties, read by the game's own loader from the built
+// tile set.
 void load_tile_properties(CTileMap &map)
 {
     const std::string tileset_dat = game_dir() + "/tileset.dat";
-    if (file_exists(tileset_dat)) {
-        ASSERT_FALSE(map.load_tile_set(tileset_dat.c_str()));
-        return;
-    }
-    datafile_errors_are_fatal = false;  // no pictures or sounds to find
-    push_config_state();
-    set_config_file(TILESET_CFG.c_str());
-    for (int n = 1; n < CTileMap::TILE_TYPES; ++n)
-        map.tile_types[n].load_from_config(n, &map.tile_set);
-    pop_config_state();
-    datafile_errors_are_fatal = true;
+    ASSERT_TRUE(file_exists(tileset_dat)) << tileset_dat << " is not built";
+    ASSERT_FALSE(map.load_tile_set(tileset_dat.c_str()));
 }
 
 bool parse_source(const std::string &path, CTileLegend &legend, CLevelSource &level, std::string &error)
@@ -300,6 +290,8 @@ TEST_P(LevelWinnabilityTest, RouteReachesTheExitWithEveryKeyAndTimeLeft)
 
     std::unique_ptr<CTileMap> map(new CTileMap);
     load_tile_properties(*map);
+    if (HasFatalFailure())
+        return;
     ASSERT_FALSE(map->load_map(shipped.level_file.c_str())) << "cannot load " << shipped.level_file;
     ASSERT_GT(map->indispensable_left + 1, 0);
 
@@ -314,27 +306,34 @@ INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelWinnabilityTest, ::testing::ValuesI
                          [](const ::testing::TestParamInfo<ShippedLevel> &info) { return info.param.test_name; });
 
 // What ships: at least five single levels and a campaign of at least eight
-// levels that together use every tile type of the tile set.
-TEST(ShippedLevelsTest, EnoughLevelsAndTheCampaignUsesEveryTileType)
+// levels that together use every tile type of the tile set, each level with a
+// background picture of its own number.
+TEST(ShippedLevelsTest, EnoughLevelsWithBackgroundsAndTheCampaignUsesEveryTileType)
 {
     ensure_allegro();
     int singles = 0;
     std::map<std::string, std::set<int>> used_by_campaign;
     std::map<std::string, int> campaign_levels;
+    DATAFILE *backgrounds = load_datafile((game_dir() + "/backgr.dat").c_str());
+    ASSERT_NE(backgrounds, nullptr);
     for (const ShippedLevel &shipped : shipped_levels()) {
+        std::unique_ptr<CTileMap> map(new CTileMap);
+        ASSERT_FALSE(map->load_map(shipped.level_file.c_str())) << shipped.level_file;
+        const std::string background = "B" + std::to_string(map->background) + "_BMP";
+        EXPECT_NE(find_datafile_object(backgrounds, background.c_str()), nullptr)
+            << shipped.source << ": no background " << background;
         if (shipped.campaign.empty()) {
             ++singles;
             continue;
         }
         ++campaign_levels[shipped.campaign];
-        std::unique_ptr<CTileMap> map(new CTileMap);
-        ASSERT_FALSE(map->load_map(shipped.level_file.c_str())) << shipped.level_file;
         for (int x = 0; x < CTileMap::MAP_SIZE; ++x)
             for (int y = 0; y < CTileMap::MAP_SIZE; ++y)
                 for (int layer = 0; layer < CTileMap::LAYERS; ++layer)
                     if (map->grid[x][y][layer] > 0)
                         used_by_campaign[shipped.campaign].insert(map->grid[x][y][layer]);
     }
+    unload_datafile(backgrounds);
     EXPECT_GE(singles, 5);
     ASSERT_FALSE(campaign_levels.empty());
 
