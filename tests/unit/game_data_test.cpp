@@ -140,20 +140,21 @@ TEST_F(GameDataTest, GuiHoldsTheMenuAndCreditsObjectsWithFontsThatFitTheirScreen
 TEST_F(GameDataTest, SpritesHoldTheBallTheHudFontsAndTheEndScreens)
 {
     CWDatafile data(path_of("sprites.dat").c_str());
-    picture(data, "BALL", 50, 50);
-    BITMAP *shadow = picture(data, "BALL_MASK_SHADOW", 50, 50);
+    // The scene maps only textures whose sides are powers of two.
+    picture(data, "BALL", 64, 64);
+    BITMAP *shadow = picture(data, "BALL_MASK_SHADOW", 64, 64);
     ASSERT_NE(shadow, nullptr);
     // Outside the ball and in its middle the texture shows through unshaded.
     int mask = bitmap_mask_color(shadow);
-    for (int xy : {0, 49})
+    for (int xy : {0, 63})
         EXPECT_EQ(getpixel(shadow, xy, xy), mask);
-    EXPECT_EQ(getpixel(shadow, 25, 25), mask);
+    EXPECT_EQ(getpixel(shadow, 32, 32), mask);
     // Shaded towards the lower right, away from the light.
     int lower_right = 0, upper_left = 0;
-    for (int y = 25; y < 50; y++)
-        for (int x = 25; x < 50; x++) {
+    for (int y = 32; y < 64; y++)
+        for (int x = 32; x < 64; x++) {
             lower_right += getpixel(shadow, x, y) != mask;
-            upper_left += getpixel(shadow, 49 - x, 49 - y) != mask;
+            upper_left += getpixel(shadow, 63 - x, 63 - y) != mask;
         }
     EXPECT_GT(lower_right, 100);
     EXPECT_GT(lower_right, upper_left);
