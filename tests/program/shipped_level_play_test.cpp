@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -44,6 +45,11 @@ std::vector<CRoutePoint> route_of(const std::string &source_file)
     for (const CWaypoint &w : level.route)
         points.push_back({(level.origin_x + w.column) * 64 + 32, (level.origin_y + w.row) * 64 + 32, w.max_speed});
     return points;
+}
+
+void PrintTo(const ShippedLevel &level, std::ostream *out)
+{
+    *out << level.level_file;
 }
 
 class ShippedLevelPlay : public ::testing::TestWithParam<ShippedLevel> {};
