@@ -1,0 +1,32 @@
+#include "support/test_support.h"
+#include "support/x_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+TEST(MapEditorProgram, OpensFromTheCommandLineAndLeavesAfterTheQuestion)
+{
+    std::string dir = make_temp_dir();
+    ProcessResult run;
+    std::thread program([&] { run = run_process({game_program(), "-w", "-nosound", "-trace", "-mapeditor"}, dir); });
+
+    bool started = wait_for_file_text(dir + "/tracelog.txt", "CMapEditor::start_map_editor()", 60);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    bool typed = started && send_keys_to_window("Rolvi", {"Escape"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"y"});
+    program.join();
+
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    std::string trace = read_file(dir + "/tracelog.txt");
+    EXPECT_NE(trace.find("CMapEditor::start_map_editor()"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("main() finished"), std::string::npos) << trace;
+}
+
+}  // namespace
