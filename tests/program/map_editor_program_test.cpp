@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -27,6 +28,37 @@ TEST(MapEditorProgram, OpensFromTheCommandLineAndLeavesAfterTheQuestion)
     std::string trace = read_file(dir + "/tracelog.txt");
     EXPECT_NE(trace.find("CMapEditor::start_map_editor()"), std::string::npos) << trace;
     EXPECT_NE(trace.find("main() finished"), std::string::npos) << trace;
+}
+
+TEST(MapEditorProgram, SavesAPlacedTileThroughTheFileSelector)
+{
+    std::string dir = make_temp_dir();
+    run_process({"mkdir", "levels"}, dir);
+    ProcessResult run;
+    std::thread program([&] { run = run_process({game_program(), "-w", "-nosound", "-trace", "-mapeditor"}, dir); });
+
+    bool started = wait_for_file_text(dir + "/tracelog.txt", "CMapEditor::start_map_editor()", 60);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    bool typed = started && send_keys_to_window("Rolvi", {"Return", "s"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"slash", "a", "period", "m", "a", "p", "Return"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"Return"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"Escape"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"y"});
+    program.join();
+
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    std::string level = read_file(dir + "/levels/a.map");
+    ASSERT_EQ(level.size(), 132000u);
+    EXPECT_EQ(level.substr(0, 10), std::string("666MAP\x80\x80\x3c\x00", 10));
+    // ENTER put tile type 1 under the pointer, wherever the pointer was.
+    std::string layer0 = level.substr(10, 65536);
+    EXPECT_EQ(std::count(layer0.begin(), layer0.end(), '\x01'), 1);
+    EXPECT_EQ(std::count(layer0.begin(), layer0.end(), '\x00'), 65535);
 }
 
 }  // namespace
