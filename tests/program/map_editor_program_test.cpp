@@ -4,30 +4,50 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
-TEST(MapEditorProgram, OpensFromTheCommandLineAndLeavesAfterTheQuestion)
+TEST(MapEditorProgram, OpensFromTheCommandLineAndLeavesOnlyWhenTheQuestionSaysYes)
 {
     std::string dir = make_temp_dir();
     ProcessResult run;
-    std::thread program([&] { run = run_process({game_program(), "-w", "-nosound", "-trace", "-mapeditor"}, dir); });
+    std::atomic<bool> ended(false);
+    std::thread program([&] {
+        run = run_process({game_program(), "-w", "-nosound", "-trace", "-mapeditor"}, dir);
+        ended = true;
+    });
 
     bool started = wait_for_file_text(dir + "/tracelog.txt", "CMapEditor::start_map_editor()", 60);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     bool typed = started && send_keys_to_window("Rolvi", {"Escape"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"n"});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    bool still_running = !ended;
+    typed = typed && send_keys_to_window("Rolvi", {"Escape"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
     typed = typed && send_keys_to_window("Rolvi", {"y"});
     program.join();
 
     EXPECT_TRUE(started);
     EXPECT_TRUE(typed);
+    EXPECT_TRUE(still_running);
     EXPECT_EQ(run.exit_status, 0) << run.output;
     std::string trace = read_file(dir + "/tracelog.txt");
-    EXPECT_NE(trace.find("CMapEditor::start_map_editor()"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("main() finished"), std::string::npos) << trace;
+    std::vector<std::string> expected = {
+        "CMapEditor::CMapEditor()", "CMain::start()",           "\tStarting map editor",
+        "CMapEditor::start_map_editor()", "CMapEditor::~CMapEditor()", "main() finished",
+    };
+    size_t at = 0;
+    for (const std::string &line : expected) {
+        at = trace.find("\n" + line + "\n", at);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << trace;
+    }
+    EXPECT_EQ(trace.find("CMapEditor::start_map_editor()"), trace.rfind("CMapEditor::start_map_editor()"));
 }
 
 TEST(MapEditorProgram, SavesAPlacedTileThroughTheFileSelector)
