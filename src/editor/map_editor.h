@@ -46,6 +46,8 @@ public:
     // True on failure; a map that failed to load is left empty.
     bool load_level(const char *path);
     void centre_on_start_cell();
+    // True when the file cannot be written.
+    bool dump_tile_set(const char *file);
     // The background or music number after one key of a picker, wrapped to 0..255.
     static int picker_step(int number, int scancode);
 

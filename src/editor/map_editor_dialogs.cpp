@@ -91,6 +91,15 @@ bool CMapEditor::load_level(const char *path)
     return false;
 }
 
+bool CMapEditor::dump_tile_set(const char *file)
+{
+    // The dump itself cannot tell whether the file was written.
+    if (!can_write_file(file))
+        return true;
+    map.dump_tile_set_config(file);
+    return false;
+}
+
 int CMapEditor::picker_step(int number, int scancode)
 {
     switch (scancode) {
@@ -304,12 +313,9 @@ bool CMapEditor::dump_with_question()
     textout_centre_ex(screen, font, "Please wait... writing file...", SCREEN_W / 2, SCREEN_H / 2,
                       makecol(255, 255, 255), makecol(128, 0, 0));
     unscare_mouse();
-    // The dump itself cannot tell whether the file was written.
-    if (can_write_file(DUMP_FILE)) {
-        map.dump_tile_set_config(DUMP_FILE);
-        alert("SUCESS", "File saved as TILE_SET_CFG.TXT", NULL, "OK", NULL, 0, 0);
-    } else {
+    if (dump_tile_set(DUMP_FILE))
         alert("ERROR", "File saving failed :(", NULL, "OK", NULL, 0, 0);
-    }
+    else
+        alert("SUCESS", "File saved as TILE_SET_CFG.TXT", NULL, "OK", NULL, 0, 0);
     return true;
 }
