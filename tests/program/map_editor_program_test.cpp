@@ -1,0 +1,84 @@
+#include "support/test_support.h"
+#include "support/x_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(MapEditorProgram, OpensFromTheCommandLineAndLeavesOnlyWhenTheQuestionSaysYes)
+{
+    std::string dir = make_temp_dir();
+    ProcessResult run;
+    std::atomic<bool> ended(false);
+    std::thread program([&] {
+        run = run_process({game_program(), "-w", "-nosound", "-trace", "-mapeditor"}, dir);
+        ended = true;
+    });
+
+    bool started = wait_for_file_text(dir + "/tracelog.txt", "CMapEditor::start_map_editor()", 60);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    bool typed = started && send_keys_to_window("Rolvi", {"Escape"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"n"});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    bool still_running = !ended;
+    typed = typed && send_keys_to_window("Rolvi", {"Escape"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"y"});
+    program.join();
+
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(still_running);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    std::string trace = read_file(dir + "/tracelog.txt");
+    std::vector<std::string> expected = {
+        "CMapEditor::CMapEditor()", "CMain::start()",           "\tStarting map editor",
+        "CMapEditor::start_map_editor()", "CMapEditor::~CMapEditor()", "main() finished",
+    };
+    size_t at = 0;
+    for (const std::string &line : expected) {
+        at = trace.find("\n" + line + "\n", at);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << trace;
+    }
+    EXPECT_EQ(trace.find("CMapEditor::start_map_editor()"), trace.rfind("CMapEditor::start_map_editor()"));
+}
+
+TEST(MapEditorProgram, SavesAPlacedTileThroughTheFileSelector)
+{
+    std::string dir = make_temp_dir();
+    run_process({"mkdir", "levels"}, dir);
+    ProcessResult run;
+    std::thread program([&] { run = run_process({game_program(), "-w", "-nosound", "-trace", "-mapeditor"}, dir); });
+
+    bool started = wait_for_file_text(dir + "/tracelog.txt", "CMapEditor::start_map_editor()", 60);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    bool typed = started && send_keys_to_window("Rolvi", {"Return", "s"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"slash", "a", "period", "m", "a", "p", "Return"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"Return"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"Escape"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    typed = typed && send_keys_to_window("Rolvi", {"y"});
+    program.join();
+
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    std::string level = read_file(dir + "/levels/a.map");
+    ASSERT_EQ(level.size(), 132000u);
+    EXPECT_EQ(level.substr(0, 10), std::string("666MAP\x80\x80\x3c\x00", 10));
+    // ENTER put tile type 1 under the pointer, wherever the pointer was.
+    std::string layer0 = level.substr(10, 65536);
+    EXPECT_EQ(std::count(layer0.begin(), layer0.end(), '\x01'), 1);
+    EXPECT_EQ(std::count(layer0.begin(), layer0.end(), '\x00'), 65535);
+}
+
+}  // namespace

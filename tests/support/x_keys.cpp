@@ -1,0 +1,111 @@
+#include "support/x_keys.h"
+
+#include "support/test_support.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+Window find_window(Display *display, Window window, const std::string &title)
+{
+    char *name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        bool match = title == name;
+        XFree(name);
+        if (match)
+            return window;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; i++)
+            found = find_window(display, children[i], title);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+// The window and the windows inside it that some client reads keys from.
+void collect_windows(Display *display, Window window, std::vector<Window> &out)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) && (attributes.all_event_masks & KeyPressMask))
+        out.push_back(window);
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; i++)
+            collect_windows(display, children[i], out);
+        if (children)
+            XFree(children);
+    }
+}
+
+void send_key_event(Display *display, Window window, int type, unsigned int keycode)
+{
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xkey.type = type;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.subwindow = None;
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = keycode;
+    XSendEvent(display, window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+}
+
+}  // namespace
+
+bool send_keys_to_window(const std::string &title, const std::vector<std::string> &keys)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    bool ok = true;
+    Window window = find_window(display, DefaultRootWindow(display), title);
+    std::vector<Window> windows;
+    if (window)
+        collect_windows(display, window, windows);
+    if (windows.empty())
+        ok = false;
+    else
+        windows.resize(1);
+    for (size_t i = 0; ok && i < keys.size(); i++) {
+        KeySym sym = XStringToKeysym(keys[i].c_str());
+        KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+        if (!code) {
+            ok = false;
+            break;
+        }
+        for (Window w : windows)
+            send_key_event(display, w, KeyPress, code);
+        XFlush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        for (Window w : windows)
+            send_key_event(display, w, KeyRelease, code);
+        XFlush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    }
+    XCloseDisplay(display);
+    return ok;
+}
+
+bool wait_for_file_text(const std::string &path, const std::string &text, int timeout_seconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (file_exists(path) && read_file(path).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}

@@ -1,0 +1,121 @@
+#include "core/intro_screens.h"
+
+#include "core/datafile.h"
+#include "support/screen_text.h"
+#include "support/test_support.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+bool same_pixels(BITMAP *a, BITMAP *b)
+{
+    for (int y = 0; y < a->h; y++)
+        for (int x = 0; x < a->w; x++)
+            if (getpixel(a, x, y) != getpixel(b, x, y))
+                return false;
+    return true;
+}
+
+bool all_one_colour(BITMAP *bmp, int colour)
+{
+    for (int y = 0; y < bmp->h; y++)
+        for (int x = 0; x < bmp->w; x++)
+            if (getpixel(bmp, x, y) != colour)
+                return false;
+    return true;
+}
+
+std::unique_ptr<BITMAP, void (*)(BITMAP *)> closing_text_on_white(const std::string &text)
+{
+    std::unique_ptr<BITMAP, void (*)(BITMAP *)> bmp(create_bitmap(640, 480), destroy_bitmap);
+    clear_to_color(bmp.get(), makecol(255, 255, 255));
+    draw_closing_text(bmp.get(), text.data(), text.size(), 100);
+    return bmp;
+}
+
+TEST(ClosingText, KeepsPlainCharactersAndLineBreaksOnly)
+{
+    ensure_screen();
+    struct Case {
+        std::string text, drawn_as;
+    } cases[] = {
+        {"a\tb\x01" "c\xff" "d\xc3\xa9!", "abcd!"},
+        {"first\nsecond", "first\nsecond"},
+        {"last line\n", "last line"},
+        {std::string(2000, 'x') + "\nnext", std::string(1023, 'x') + "\nnext"},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(same_pixels(closing_text_on_white(c.text).get(), closing_text_on_white(c.drawn_as).get()))
+            << c.drawn_as.substr(0, 40);
+
+    auto page = closing_text_on_white("first\nsecond");
+    int black = makecol(0, 0, 0);
+    EXPECT_TRUE(shows_centred_text(page.get(), font, "first", 320, 100, black));
+    EXPECT_TRUE(shows_centred_text(page.get(), font, "second", 320, 100 + text_height(font), black));
+    EXPECT_TRUE(all_one_colour(closing_text_on_white("").get(), makecol(255, 255, 255)));
+}
+
+// The screens find intro.dat in the current folder, as in the game's folder.
+class IntroScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure_screen();
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous_dir = cwd;
+        std::string dir = make_temp_dir();
+        ASSERT_EQ(symlink((game_dir() + "/intro.dat").c_str(), (dir + "/intro.dat").c_str()), 0);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        intro.load_datafile("intro.dat");
+    }
+    void TearDown() override { ASSERT_EQ(chdir(previous_dir.c_str()), 0); }
+
+    // Runs one screen while another thread looks at it after `seconds`.
+    template <typename Look>
+    void run_and_look(void (*show)(), double seconds, Look look)
+    {
+        std::atomic<bool> seen(false);
+        std::thread watcher([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            seen = look();
+        });
+        show();
+        watcher.join();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(all_one_colour(screen, makecol(0, 0, 0)));
+    }
+
+    CWDatafile intro;
+    std::string previous_dir;
+};
+
+TEST_F(IntroScreens, LogoShowsWithoutInputAndLeavesTheScreenCleared)
+{
+    BITMAP *logo = (BITMAP *)intro.get_resource_dat("LOGO_SARNIVEL_BMP");
+    run_and_look(show_maker_logo, 2.0, [&] {
+        return getpixel(screen, 320, 150) == getpixel(logo, 320, 150) &&
+               getpixel(screen, 320, 400) == getpixel(logo, 320, 400);
+    });
+}
+
+TEST_F(IntroScreens, ClosingTextShowsUnderAPictureAndLeavesTheScreenCleared)
+{
+    BITMAP *picture = (BITMAP *)intro.get_resource_dat("1_BMP");
+    run_and_look(show_closing_text, 2.5, [&] {
+        return getpixel(screen, 2, 2) == makecol(255, 255, 255) &&
+               shows_centred_text(screen, font, "Thank you for playing Rolvi!", SCREEN_W / 2, picture->h + 5,
+                                  makecol(0, 0, 0));
+    });
+}
+
+}  // namespace
