@@ -78,6 +78,12 @@ public:
     void save_configuration(const char *section);
     void load_configuration(const char *section);
 
+    // Interactive set-up screens written straight onto the screen from y 100
+    // on, in the given font and colour; each returns after the player's last key.
+    void setup_keyboard_screen(FONT *f, int colour);
+    void setup_joystick_screen(FONT *f, int colour);
+    void setup_mouse_screen(FONT *f, int colour);
+
 private:
     int read_keyboard_bits(CInputDevices &devices) const;
     int read_mouse_bits(CInputDevices &devices);

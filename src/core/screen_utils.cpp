@@ -7,20 +7,6 @@ const int WAIT_SETTLE_MS = 250;
 const int SCREENSHOT_NAMES = 4096;
 const int SCREENSHOT_NAME_SIZE = 1024;
 
-bool anything_pressed()
-{
-    return keypressed() || mouse_b != 0 || joy[0].button[0].b;
-}
-
-void poll_input_devices()
-{
-    poll_joystick();
-    if (keyboard_needs_poll())
-        poll_keyboard();
-    if (mouse_needs_poll())
-        poll_mouse();
-}
-
 // Fills `name` with the first free screenshot name, or the last one tried.
 void choose_screenshot_name(char *name, int size, const char *prefix, int first, const char *extension)
 {
@@ -47,12 +33,26 @@ void textout_centre_shadow(BITMAP *bmp, FONT *f, const char *text, int x, int y,
     textout_centre_ex(bmp, f, text, x, y, text_color, -1);
 }
 
+bool any_input_pressed()
+{
+    return keypressed() || mouse_b != 0 || joy[0].button[0].b;
+}
+
+void poll_input_devices()
+{
+    poll_joystick();
+    if (keyboard_needs_poll())
+        poll_keyboard();
+    if (mouse_needs_poll())
+        poll_mouse();
+}
+
 void wait_for_input()
 {
     // The key that led here may still be down or buffered.
     rest(WAIT_SETTLE_MS);
     clear_keybuf();
-    while (!anything_pressed())
+    while (!any_input_pressed())
         poll_input_devices();
     clear_keybuf();
     rest(WAIT_SETTLE_MS);

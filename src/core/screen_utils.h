@@ -10,6 +10,14 @@ void draw_scanlines(BITMAP *bmp);
 void textout_centre_shadow(BITMAP *bmp, FONT *f, const char *text, int x, int y, int shadow_color,
                            int text_color);
 
+// True while a key waits in the buffer, a mouse button is down or the first
+// joystick's first button is held.
+bool any_input_pressed();
+
+// Brings the keyboard, mouse and joystick state up to date on drivers that
+// need polling.
+void poll_input_devices();
+
 // Waits for a key, a mouse button or the first joystick's first button. Keys
 // pressed in the first quarter second are thrown away, and so is the key that
 // ends the wait.

@@ -20,20 +20,6 @@ void show_hit_any_key(int colour)
                       colour, -1);
 }
 
-bool input_waiting()
-{
-    return keypressed() || mouse_b != 0 || joy[0].button[0].b;
-}
-
-void poll_input_devices()
-{
-    poll_joystick();
-    if (keyboard_needs_poll())
-        poll_keyboard();
-    if (mouse_needs_poll())
-        poll_mouse();
-}
-
 }  // namespace
 
 int CGameKernel::play_a_single_level(const char *file)
@@ -147,7 +133,7 @@ void CGameKernel::count_time_bonus(int y)
     for (int i = 0; i < level_seconds_left(); i++) {
         draw_bonus_line(i, y);
         // Any input ends the count at once; a key stays in the buffer.
-        if (input_waiting())
+        if (any_input_pressed())
             return;
         poll_input_devices();
         rest(10);

@@ -8,19 +8,10 @@
 
 namespace {
 
-int message_shadow_colour()
-{
-    return makecol(0, 0, 0);
-}
-
-int message_colour()
-{
-    return makecol(0, 255, 255);
-}
-
+// The overlays' question and pause texts, cyan over a black shadow.
 void show_centred_message(FONT *f, const char *text)
 {
-    textout_centre_shadow(screen, f, text, SCREEN_W / 2, SCREEN_H / 2, message_shadow_colour(), message_colour());
+    textout_centre_shadow(screen, f, text, SCREEN_W / 2, SCREEN_H / 2, makecol(0, 0, 0), makecol(0, 255, 255));
 }
 
 }  // namespace

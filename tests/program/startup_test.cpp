@@ -1,3 +1,4 @@
+#include "driven_game.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +10,11 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::stringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line))
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(Startup, AWholeRunTracesMainAndTheApplicationInOrder)
 {
-    std::string dir = make_temp_dir();
-    ProcessResult run = run_process({game_program(), "-w", "-nosound", "-trace"}, dir);
+    // The main menu waits for the player: a scripted one quits.
+    std::string dir = make_driven_game_dir();
+    ProcessResult run = run_driven_game(dir, QUIT_FROM_MAIN_MENU, {"-w", "-nosound", "-trace"});
     ASSERT_EQ(run.exit_status, 0) << run.output;
 
     std::vector<std::string> expected = {
@@ -64,12 +56,12 @@ TEST(Startup, AWholeRunTracesMainAndTheApplicationInOrder)
 
 TEST(Startup, TracingAppendsRunAfterRunAndIsOffByDefault)
 {
-    std::string dir = make_temp_dir();
-    ASSERT_EQ(run_process({game_program(), "-w", "-nosound"}, dir).exit_status, 0);
+    std::string dir = make_driven_game_dir();
+    ASSERT_EQ(run_driven_game(dir, QUIT_FROM_MAIN_MENU, {"-w", "-nosound"}).exit_status, 0);
     EXPECT_FALSE(file_exists(dir + "/tracelog.txt"));
 
-    ASSERT_EQ(run_process({game_program(), "-w", "-nosound", "-TRACE"}, dir).exit_status, 0);
-    ASSERT_EQ(run_process({game_program(), "-wn", "-nosound", "-trace"}, dir).exit_status, 0);
+    ASSERT_EQ(run_driven_game(dir, QUIT_FROM_MAIN_MENU, {"-w", "-nosound", "-TRACE"}).exit_status, 0);
+    ASSERT_EQ(run_driven_game(dir, QUIT_FROM_MAIN_MENU, {"-wn", "-nosound", "-trace"}).exit_status, 0);
     std::string text = read_file(dir + "/tracelog.txt");
     size_t first = text.find("main() started");
     ASSERT_NE(first, std::string::npos);

@@ -17,12 +17,13 @@
 
 void ensure_allegro()
 {
+    // Death tests re-run the test binary instead of forking a process that
+    // already holds an X connection and the library's threads. GoogleTest
+    // restores its flags after every test, so this is set on every call.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     static bool started = false;
     if (started)
         return;
-    // Death tests re-run the test binary instead of forking a process that
-    // already holds an X connection and the library's threads.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_EQ(allegro_init(), 0) << "the tests need an X display (run them through ./test)";
     install_timer();
     set_color_depth(32);

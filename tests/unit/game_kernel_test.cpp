@@ -276,6 +276,37 @@ TEST_F(KernelInMemory, TheExitEndsTheLevelOnceNoKeyIsLeft)
     EXPECT_EQ(kernel().run_logic_tick(), 2);
 }
 
+TEST_F(KernelInMemory, ALevelThatCannotBeLoadedOrNoPictureToTileEndsTheGame)
+{
+    std::string missing = dir + "/missing.map";
+    std::string wrong_magic = dir + "/wrong.map";
+    write_file(wrong_magic, std::string("666MAX") + std::string(131100, '\0'));
+    EXPECT_EXIT(kernel().load_level_file(missing.c_str()), ::testing::ExitedWithCode(255),
+                "CGameKernel::load_level_file\\(\\)\nERROR!\nCan't load level '.*/missing.map'!");
+    EXPECT_EXIT(kernel().load_level_file(wrong_magic.c_str()), ::testing::ExitedWithCode(255),
+                "Can't load level '.*/wrong.map'!");
+    EXPECT_EXIT(kernel().tile_bmp_to_screen_size(nullptr), ::testing::ExitedWithCode(255),
+                "CGameKernel::tile_bmp_to_screen_size\\(\\)\nERROR: bitmap null; can't tile it!");
+}
+
+TEST_F(KernelInMemory, ABackgroundIsTiledOverTheWholeScreenFromTheTopLeftCorner)
+{
+    BITMAP *tile = create_bitmap(48, 36);
+    for (int y = 0; y < 36; y++)
+        for (int x = 0; x < 48; x++)
+            putpixel(tile, x, y, makecol(x, y, 9));
+    BITMAP *tiled = kernel().tile_bmp_to_screen_size(tile);
+    ASSERT_EQ(tiled->w, SCREEN_W);
+    ASSERT_EQ(tiled->h, SCREEN_H);
+    bool same = true;
+    for (int y = 0; y < SCREEN_H; y += 7)
+        for (int x = 0; x < SCREEN_W; x += 5)
+            same = same && getpixel(tiled, x, y) == makecol(x % 48, y % 36, 9);
+    EXPECT_TRUE(same);
+    destroy_bitmap(tiled);
+    destroy_bitmap(tile);
+}
+
 TEST(GameKernelCamera, StaysOnTheMapAtBothEdges)
 {
     const int cases[][3] = {
@@ -424,6 +455,256 @@ TEST_F(KernelScreenshot, AScreenshotThatCouldNotBeWrittenIsNotReportedAsSaved)
     kernel().save_screenshot_with_message();
     EXPECT_TRUE(screen_says(SCREENSHOT_FAILED_TEXT));
     EXPECT_FALSE(screen_says("Screenshoot saved"));
+}
+
+}  // namespace
+
+namespace {
+
+// Plays levels without a person: every try of a level returns the next
+// scripted result at once, after `during` has changed what a try would change.
+class ScriptedKernel : public CGameKernel {
+public:
+    struct Try {
+        int start_x, lives, score, balls_lost;
+        bool operator==(const Try &o) const
+        {
+            return start_x == o.start_x && lives == o.lives && score == o.score && balls_lost == o.balls_lost;
+        }
+    };
+
+    int game_loop() override
+    {
+        tries.push_back({tile_map.start_x, ball.lives, ball.score, stats.balls_lost});
+        if (during)
+            during(*this);
+        return results.at(tries.size() - 1);
+    }
+
+    std::vector<int> results;
+    std::vector<Try> tries;
+    std::function<void(ScriptedKernel &)> during;
+};
+
+std::ostream &operator<<(std::ostream &out, const ScriptedKernel::Try &t)
+{
+    return out << "{x " << t.start_x << ", lives " << t.lives << ", score " << t.score << ", lost " << t.balls_lost
+               << "}";
+}
+
+void set_clock(CGameKernel &k, int minutes, int seconds)
+{
+    k.tile_map.time_minutes = minutes;
+    k.tile_map.time_seconds = seconds;
+}
+
+// The kernel with the game's own data files, found the way the game finds
+// them: from the game folder as the current directory. A held mouse button
+// answers every "hit any key" at once.
+class KernelWithData : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure_scene();
+        dir = make_temp_dir();
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous_dir = cwd;
+        ASSERT_EQ(chdir(game_dir().c_str()), 0);
+        kernel.reset(new ScriptedKernel);
+        kernel->ball.controller.use_keyboard = false;
+        kernel->ball.controller.use_mouse = false;
+        kernel->ball.controller.use_joystick = false;
+        mouse_b = 1;
+    }
+
+    void TearDown() override
+    {
+        mouse_b = 0;
+        kernel.reset();
+        ASSERT_EQ(chdir(previous_dir.c_str()), 0);
+    }
+
+    std::string level(int start_x = 10)
+    {
+        LevelSpec spec;
+        spec.start_x = start_x;
+        return write_level(dir + "/level" + std::to_string(start_x) + ".map", spec);
+    }
+
+    // Whether the screen shows `text` centred at y in `colour`, drawn with a
+    // font of the sprite datafile.
+    bool screen_shows(const char *font_name, const char *text, int y_in_lines, int y_base, int colour)
+    {
+        DATAFILE *f = load_datafile_object("sprites.dat", font_name);
+        if (!f)
+            return false;
+        FONT *fnt = (FONT *)f->dat;
+        bool shown = shows_centred_text(screen, fnt, text, SCREEN_W / 2, y_base + y_in_lines * text_height(fnt),
+                                        colour);
+        unload_datafile_object(f);
+        return shown;
+    }
+
+    std::string dir;
+    std::string previous_dir;
+    std::unique_ptr<ScriptedKernel> kernel;
+};
+
+TEST_F(KernelWithData, NestedInitsShareTheTimersUntilTheLastShutdown)
+{
+    ASSERT_EQ(CGameKernel::timer_installed_count, 0);
+    kernel->init();
+    kernel->init();
+    EXPECT_EQ(CGameKernel::timer_installed_count, 2);
+
+    kernel->shutdown();
+    EXPECT_EQ(CGameKernel::timer_installed_count, 1);
+    int before = CGameKernel::speed_counter;
+    rest(200);
+    EXPECT_GT(CGameKernel::speed_counter, before) << "the first shutdown removed the timers";
+
+    kernel->shutdown();
+    EXPECT_EQ(CGameKernel::timer_installed_count, 0);
+    rest(50);
+    before = CGameKernel::speed_counter;
+    rest(200);
+    EXPECT_EQ(CGameKernel::speed_counter, before) << "the timers still run";
+
+    kernel->shutdown();
+    EXPECT_EQ(CGameKernel::timer_installed_count, 0);
+}
+
+TEST_F(KernelWithData, TheDestructorAfterALevelLeavesTheTimerCountAtZero)
+{
+    kernel->results = {LEVEL_QUIT};
+    EXPECT_EQ(kernel->play_a_single_level(level().c_str()), LEVEL_QUIT);
+    EXPECT_EQ(CGameKernel::timer_installed_count, 0);
+    kernel.reset();
+    EXPECT_EQ(CGameKernel::timer_installed_count, 0);
+}
+
+TEST_F(KernelWithData, ThreeLivesGiveFourTriesEachFromTheStartScore)
+{
+    kernel->ball.lives = 3;
+    kernel->ball.score = 500;
+    kernel->stats.reset();
+    kernel->results = {1, 1, 1, 1};
+    kernel->during = [](ScriptedKernel &k) { k.ball.score += 40; };
+
+    EXPECT_EQ(kernel->play_a_single_level(level().c_str()), LEVEL_BALL_LOST);
+    std::vector<ScriptedKernel::Try> expected = {{10, 3, 500, 0}, {10, 2, 500, 1}, {10, 1, 500, 2}, {10, 0, 500, 3}};
+    EXPECT_EQ(kernel->tries, expected);
+    EXPECT_EQ(kernel->ball.lives, -1);
+    // The game-over statistics show the score of the last lost try, then go back to zero.
+    EXPECT_EQ(kernel->ball.score, 540);
+    EXPECT_TRUE(screen_shows("GAME_SCORE_FONT", "0000000540", 5, 150, makecol(255, 255, 0)));
+    EXPECT_EQ(kernel->stats.balls_lost, 0);
+    EXPECT_EQ(kernel->stats.score, 0);
+    EXPECT_EQ(CGameKernel::timer_installed_count, 0);
+}
+
+TEST_F(KernelWithData, QuittingWithYEndsTheLevelWithoutAnyScreen)
+{
+    mouse_b = 0;  // a screen waiting for input would never end
+    kernel->ball.lives = 3;
+    kernel->ball.score = 70;
+    kernel->stats.balls_lost = 2;
+    kernel->results = {LEVEL_QUIT};
+    EXPECT_EQ(kernel->play_a_single_level(level().c_str()), LEVEL_QUIT);
+    EXPECT_EQ(kernel->ball.lives, 3);
+    EXPECT_EQ(kernel->ball.score, 70);
+    EXPECT_EQ(kernel->stats.balls_lost, 2);
+}
+
+TEST_F(KernelWithData, TheTimeBonusIs100ASecondLeftWhetherOrNotTheCountIsCutShort)
+{
+    for (bool cut_short : {true, false}) {
+        kernel.reset(new ScriptedKernel);
+        kernel->ball.controller.use_keyboard = false;
+        kernel->ball.lives = 3;
+        kernel->ball.score = 100;
+        kernel->results = {LEVEL_WON};
+        kernel->during = [](ScriptedKernel &k) { set_clock(k, 0, 20); };
+        mouse_b = cut_short ? 1 : 0;
+        // Without a button held the count runs through its 20 steps (about
+        // 0.2 s after the 0.55 s pause); the button comes well after that.
+        std::thread late_button([cut_short] {
+            if (!cut_short) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+                mouse_b = 1;
+            }
+        });
+        int r = kernel->play_a_single_level(level().c_str());
+        late_button.join();
+
+        EXPECT_EQ(r, LEVEL_WON);
+        EXPECT_EQ(kernel->ball.score, 2100) << "cut short " << cut_short;
+        EXPECT_EQ(kernel->stats.score, 2100);
+        EXPECT_EQ(kernel->ball.lives, 3);
+        int h = SCREEN_H / 2;
+        EXPECT_TRUE(screen_shows("GAME_MESSAGES_FONT", "   0020 x 100 = 0002000   ", 2, h, makecol(0, 255, 255)));
+        EXPECT_TRUE(screen_shows("GAME_MESSAGES_FONT", "Score = 0000002100", 3, h, makecol(0, 255, 255)));
+    }
+}
+
+class KernelCampaign : public KernelWithData {
+protected:
+    // A campaign datafile holding level n (start column 10 + n) for each n given.
+    std::string campaign(const std::string &name, std::vector<int> numbers)
+    {
+        std::vector<std::string> args = {"dat", "-a", "-t", "DATA", name + ".fmp"};
+        for (int n : numbers) {
+            LevelSpec spec;
+            spec.start_x = 10 + n;
+            write_level(dir + "/" + std::to_string(n) + ".map", spec);
+            args.push_back(std::to_string(n) + ".map");
+        }
+        ProcessResult packed = run_process(args, dir);
+        EXPECT_EQ(packed.exit_status, 0) << packed.output;
+        return dir + "/" + name + ".fmp";
+    }
+};
+
+TEST_F(KernelCampaign, PlaysTheNumberedLevelsUpToTheFirstGapWithLivesAndScoreCarriedOver)
+{
+    std::string file = campaign("gap", {1, 2, 4});
+    kernel->ball.lives = 7;
+    kernel->ball.score = 0;
+    kernel->results = {LEVEL_WON, LEVEL_BALL_LOST, LEVEL_WON};
+    kernel->during = [](ScriptedKernel &k) {
+        k.ball.score += 50;
+        set_clock(k, 0, 5);
+    };
+
+    EXPECT_EQ(kernel->play_a_full_campaign(file.c_str()), LEVEL_WON);
+    // Level 1 won with 50 + 500; level 2 lost once (lives down, score back) then won.
+    std::vector<ScriptedKernel::Try> expected = {{11, 7, 0, 0}, {12, 7, 550, 0}, {12, 6, 550, 1}};
+    EXPECT_EQ(kernel->tries, expected);
+    EXPECT_EQ(kernel->ball.lives, 6);
+    EXPECT_EQ(kernel->ball.score, 1100);
+    // Shown on the won-campaign screen, then cleared.
+    EXPECT_EQ(kernel->stats.balls_lost, 0);
+    EXPECT_EQ(CGameKernel::timer_installed_count, 0);
+}
+
+TEST_F(KernelCampaign, ALostGameEndsTheCampaign)
+{
+    std::string file = campaign("lost", {1, 2});
+    kernel->ball.lives = 0;
+    kernel->results = {LEVEL_BALL_LOST};
+    EXPECT_EQ(kernel->play_a_full_campaign(file.c_str()), LEVEL_BALL_LOST);
+    EXPECT_EQ(kernel->tries.size(), 1u);
+}
+
+TEST_F(KernelCampaign, WithoutALevelOneTheCampaignIsWonAtOnce)
+{
+    for (std::string file : {campaign("no_first", {2, 3}), dir + "/missing.fmp"}) {
+        kernel->stats.balls_lost = 4;
+        EXPECT_EQ(kernel->play_a_full_campaign(file.c_str()), LEVEL_WON) << file;
+        EXPECT_TRUE(kernel->tries.empty());
+        EXPECT_EQ(kernel->stats.balls_lost, 0);
+    }
 }
 
 }  // namespace

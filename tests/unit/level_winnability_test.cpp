@@ -7,17 +7,14 @@
 #include "tile_legend.h"
 #include "tile_set_sections.h"
 
-#include "core/datafile.h"
-#include "core/input_controller.h"
-#include "game/ball.h"
 #include "game/tile_map.h"
 
+#include "support/route_player.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -92,99 +89,13 @@ std::vector<ShippedLevel> shipped_levels()
     return levels;
 }
 
-// Holds the direction keys that the driver asks for, in place of a keyboard.
-class CScriptedKeys : public CInputDevices {
-public:
-    explicit CScriptedKeys(const CInputController &controller) : controller(controller) {}
-
-    void poll_keyboard_if_needed() override {}
-    bool key_down(int scancode) override
-    {
-        const int bits[] = {CTRL_UP, CTRL_DOWN, CTRL_LEFT, CTRL_RIGHT};
-        for (int slot = 0; slot < 4; ++slot)
-            if ((held & bits[slot]) && controller.get_key(slot) == scancode)
-                return true;
-        return false;
-    }
-
-    int held = 0;
-
-private:
-    const CInputController &controller;
-};
-
-// Steers the ball's middle from waypoint to waypoint. On each axis it asks
-// for the speed from which the ball can still brake to the waypoint (capped
-// by the waypoint's speed) and presses toward it.
-class CRouteDriver {
-public:
-    static constexpr double REACHED = 14;  // pixels from the waypoint on each axis
-    static constexpr double BRAKING = 0.5;  // pixels per tick per tick the driver counts on
-    static constexpr double SLACK = 0.3;   // speed difference it lets pass
-
-    CRouteDriver(const CLevelSource &level) : level(level) {}
-
-    int input_bits(const CBall &ball)
-    {
-        const double middle_x = ball.x + CBall::SIZE / 2;
-        const double middle_y = ball.y + CBall::SIZE / 2;
-        while (next < level.route.size() && reached(level.route[next], middle_x, middle_y))
-            ++next;
-        if (next == level.route.size())
-            return hold_still(ball);
-        const CWaypoint &target = level.route[next];
-        return axis_bits(target_x(target) - middle_x, ball.dx, target.max_speed, CTRL_LEFT, CTRL_RIGHT) |
-               axis_bits(target_y(target) - middle_y, ball.dy, target.max_speed, CTRL_UP, CTRL_DOWN);
-    }
-
-    size_t waypoints_reached() const { return next; }
-
-private:
-    double target_x(const CWaypoint &w) const { return (level.origin_x + w.column) * 64 + 32; }
-    double target_y(const CWaypoint &w) const { return (level.origin_y + w.row) * 64 + 32; }
-
-    bool reached(const CWaypoint &w, double x, double y) const
-    {
-        return std::fabs(target_x(w) - x) < REACHED && std::fabs(target_y(w) - y) < REACHED;
-    }
-
-    static int axis_bits(double distance, double speed, double max_speed, int minus_bit, int plus_bit)
-    {
-        double wanted = std::min(max_speed, std::sqrt(2 * BRAKING * std::fabs(distance)));
-        if (distance < 0)
-            wanted = -wanted;
-        if (speed < wanted - SLACK)
-            return plus_bit;
-        if (speed > wanted + SLACK)
-            return minus_bit;
-        return 0;
-    }
-
-    static int hold_still(const CBall &ball)
-    {
-        return axis_bits(0, ball.dx, 0, CTRL_LEFT, CTRL_RIGHT) | axis_bits(0, ball.dy, 0, CTRL_UP, CTRL_DOWN);
-    }
-
-    const CLevelSource &level;
-    size_t next = 0;
-};
-
-// The tile set's properties, read by the game's own loader: from the built
-// tile set, or from its configuration text while no tile set is built.
+// The tile set's properties, read by the game's own loader from the built
+// tile set.
 void load_tile_properties(CTileMap &map)
 {
     const std::string tileset_dat = game_dir() + "/tileset.dat";
-    if (file_exists(tileset_dat)) {
-        ASSERT_FALSE(map.load_tile_set(tileset_dat.c_str()));
-        return;
-    }
-    datafile_errors_are_fatal = false;  // no pictures or sounds to find
-    push_config_state();
-    set_config_file(TILESET_CFG.c_str());
-    for (int n = 1; n < CTileMap::TILE_TYPES; ++n)
-        map.tile_types[n].load_from_config(n, &map.tile_set);
-    pop_config_state();
-    datafile_errors_are_fatal = true;
+    ASSERT_TRUE(file_exists(tileset_dat)) << tileset_dat << " is not built";
+    ASSERT_FALSE(map.load_tile_set(tileset_dat.c_str()));
 }
 
 bool parse_source(const std::string &path, CTileLegend &legend, CLevelSource &level, std::string &error)
@@ -194,19 +105,22 @@ bool parse_source(const std::string &path, CTileLegend &legend, CLevelSource &le
     return level.parse(read_file(path), legend, error);
 }
 
-struct PlayResult {
-    bool won = false;
-    std::string story;
-    int seconds_left = 0;
-    std::set<std::pair<int, int>> cells_visited;
-};
+// The route's waypoints as points of the ball's middle in the world.
+std::vector<CRoutePoint> world_route(const CLevelSource &level)
+{
+    std::vector<CRoutePoint> points;
+    for (const CWaypoint &w : level.route)
+        points.push_back({(level.origin_x + w.column) * CTileMap::TILE_SIZE + CTileMap::TILE_SIZE / 2,
+                          (level.origin_y + w.row) * CTileMap::TILE_SIZE + CTileMap::TILE_SIZE / 2, w.max_speed});
+    return points;
+}
 
 // The level's layer 0 around the ball's track, the track drawn with '@', so
 // that a designer sees where a route goes wrong.
-std::string draw_track(const CLevelSource &level, const CTileLegend &legend, const PlayResult &result)
+std::string draw_track(const CLevelSource &level, const CTileLegend &legend, const CRoutePlay &play)
 {
     int left = level.start_x, right = level.start_x, top = level.start_y, bottom = level.start_y;
-    for (const auto &cell : result.cells_visited) {
+    for (const auto &cell : play.cells_visited) {
         left = std::min(left, cell.first);
         right = std::max(right, cell.first);
         top = std::min(top, cell.second);
@@ -218,67 +132,11 @@ std::string draw_track(const CLevelSource &level, const CTileLegend &legend, con
         for (int x = left - 2; x <= right + 2; ++x) {
             const int tile = level.map_tile(x, y, 0);
             const char c = tile > 0 ? legend.char_for(tile) : '.';
-            picture << (result.cells_visited.count({x, y}) ? '@' : c);
+            picture << (play.cells_visited.count({x, y}) ? '@' : c);
         }
         picture << "|  row " << y - level.origin_y << "\n";
     }
     return picture.str();
-}
-
-// Plays the level the way the game's logic tick does: the clock first, then
-// the ball, time-up before the exit, and an exit only once no key is left.
-PlayResult play_route(const CLevelSource &level, CTileMap &map, CBall &ball)
-{
-    CScriptedKeys keys(ball.controller);
-    set_input_devices(&keys);
-    ball.controller.set_use_mouse(false);
-    ball.controller.set_use_joystick(false);
-    ball.controller.set_use_keyboard(true);
-    ball.controller.set_default_keys();
-
-    ball.map = &map;
-    ball.particle_system = nullptr;
-    ball.x = map.start_x * 64 + 7;
-    ball.y = map.start_y * 64 + 7;
-    ball.z = 1;
-    ball.dx = ball.dy = ball.dz = 0;
-    map.ticks_per_second = 30;
-
-    CRouteDriver driver(level);
-    PlayResult result;
-    std::ostringstream story;
-    story << "the start";
-    const int most_ticks = (level.time_minutes * 60 + level.time_seconds + 2) * 31;
-    for (int tick = 0; tick < most_ticks; ++tick) {
-        keys.held = driver.input_bits(ball);
-        map.update_time();
-        const int r = ball.update_physics();
-        result.cells_visited.insert({(static_cast<int>(ball.x) + 25) / 64, (static_cast<int>(ball.y) + 25) / 64});
-        const int left = map.time_minutes * 60 + map.time_seconds;
-        story.str("");
-        story << "tick " << tick << ", waypoint " << driver.waypoints_reached() << " of " << level.route.size()
-              << ", ball at cell (" << (static_cast<int>(ball.x) + 25) / 64 << ", "
-              << (static_cast<int>(ball.y) + 25) / 64 << "), keys left " << map.indispensable_left
-              << ", clock " << map.time_minutes << ":" << map.time_seconds;
-        if (left <= 0) {
-            result.story = "time up at " + story.str();
-            break;
-        }
-        if (r == CBall::LOST) {
-            result.story = "ball lost at " + story.str();
-            break;
-        }
-        if (r == CBall::ON_EXIT && map.indispensable_left == 0) {
-            result.won = true;
-            result.seconds_left = left;
-            result.story = "won at " + story.str();
-            break;
-        }
-    }
-    set_input_devices(nullptr);
-    if (result.story.empty())
-        result.story = "still rolling at " + story.str();
-    return result;
 }
 
 void PrintTo(const ShippedLevel &level, std::ostream *out)
@@ -300,41 +158,101 @@ TEST_P(LevelWinnabilityTest, RouteReachesTheExitWithEveryKeyAndTimeLeft)
 
     std::unique_ptr<CTileMap> map(new CTileMap);
     load_tile_properties(*map);
+    if (HasFatalFailure())
+        return;
     ASSERT_FALSE(map->load_map(shipped.level_file.c_str())) << "cannot load " << shipped.level_file;
     ASSERT_GT(map->indispensable_left + 1, 0);
 
-    std::unique_ptr<CBall> ball(new CBall);
-    const PlayResult result = play_route(level, *map, *ball);
-    EXPECT_TRUE(result.won) << shipped.source << ": " << result.story << "\n"
-                            << draw_track(level, legend, result);
-    std::cout << "[ " << shipped.test_name << " ] " << result.story << ", score " << ball->score << "\n";
+    const CRoutePlay play = play_route(*map, world_route(level));
+    EXPECT_TRUE(play.won) << shipped.source << ": " << play.story << "\n" << draw_track(level, legend, play);
+    std::cout << "[ " << shipped.test_name << " ] " << play.story << ", score " << play.score << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, LevelWinnabilityTest, ::testing::ValuesIn(shipped_levels()),
                          [](const ::testing::TestParamInfo<ShippedLevel> &info) { return info.param.test_name; });
 
+// The route player itself: a short stone strip with a key and a portal. Only
+// a route that picks the key up and stays on the strip may count as a win.
+TEST(RoutePlayerTest, WinsOnlyWithEveryKeyOnTheFloorAndInTime)
+{
+    ensure_allegro();
+    const int STONE = 1, EXIT_PORTAL = 18, KEY = 23;
+    std::unique_ptr<CTileMap> map(new CTileMap);
+    load_tile_properties(*map);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(map->tile_types[KEY].indispensable);
+    ASSERT_TRUE(map->tile_types[EXIT_PORTAL].exit_level);
+
+    auto point = [](double column, double row) { return CRoutePoint{column * 64 + 32, row * 64 + 32, 4}; };
+    struct Case {
+        const char *what;
+        std::vector<CRoutePoint> route;
+        int seconds;
+        bool won;
+        const char *story_start;
+    } cases[] = {
+        {"key, then portal", {point(12, 10), point(12, 11), point(12, 10), point(14, 10)}, 20, true, "won"},
+        {"portal without the key", {point(14, 10)}, 5, false, "time up"},
+        {"off the strip's end", {point(20, 10)}, 20, false, "ball lost"},
+        {"too little time", {point(12, 10), point(12, 11), point(12, 10), point(14, 10)}, 1, false, "time up"},
+    };
+    for (const Case &c : cases) {
+        map->clear_map();
+        for (int x = 10; x <= 14; ++x)
+            map->set_tile(x, 10, 0, x == 14 ? EXIT_PORTAL : STONE);
+        map->set_tile(12, 11, 0, STONE);
+        map->set_tile(12, 11, 1, KEY);
+        map->indispensable_left = 1;
+        map->start_x = 10;
+        map->start_y = 10;
+        map->time_minutes = 0;
+        map->time_seconds = c.seconds;
+        const CRoutePlay play = play_route(*map, c.route);
+        EXPECT_EQ(play.won, c.won) << c.what << ": " << play.story;
+        EXPECT_EQ(play.story.rfind(c.story_start, 0), 0u) << c.what << ": " << play.story;
+        EXPECT_FALSE(play.track.empty()) << c.what;
+    }
+}
+
 // What ships: at least five single levels and a campaign of at least eight
-// levels that together use every tile type of the tile set.
-TEST(ShippedLevelsTest, EnoughLevelsAndTheCampaignUsesEveryTileType)
+// levels that together use every tile type of the tile set, each level with a
+// background picture of its own number and no prize out of the ball's reach.
+TEST(ShippedLevelsTest, EnoughSoundLevelsAndTheCampaignUsesEveryTileType)
 {
     ensure_allegro();
     int singles = 0;
     std::map<std::string, std::set<int>> used_by_campaign;
     std::map<std::string, int> campaign_levels;
+    std::unique_ptr<CTileMap> tile_properties(new CTileMap);
+    load_tile_properties(*tile_properties);
+    ASSERT_FALSE(HasFatalFailure());
+    DATAFILE *backgrounds = load_datafile((game_dir() + "/backgr.dat").c_str());
+    ASSERT_NE(backgrounds, nullptr);
     for (const ShippedLevel &shipped : shipped_levels()) {
+        std::unique_ptr<CTileMap> map(new CTileMap);
+        ASSERT_FALSE(map->load_map(shipped.level_file.c_str())) << shipped.level_file;
+        const std::string background = "B" + std::to_string(map->background) + "_BMP";
+        EXPECT_NE(find_datafile_object(backgrounds, background.c_str()), nullptr)
+            << shipped.source << ": no background " << background;
+        // A ball never gets its middle into a wall cell: a prize there is lost.
+        for (int x = 0; x < CTileMap::MAP_SIZE; ++x)
+            for (int y = 0; y < CTileMap::MAP_SIZE; ++y)
+                if (map->grid[x][y][1] > 0 && map->grid[x][y][0] > 0 &&
+                    tile_properties->tile_types[map->grid[x][y][0]].solid)
+                    ADD_FAILURE() << shipped.source << ": a prize lies on a wall at map cell (" << x << ", " << y
+                                  << ")";
         if (shipped.campaign.empty()) {
             ++singles;
             continue;
         }
         ++campaign_levels[shipped.campaign];
-        std::unique_ptr<CTileMap> map(new CTileMap);
-        ASSERT_FALSE(map->load_map(shipped.level_file.c_str())) << shipped.level_file;
         for (int x = 0; x < CTileMap::MAP_SIZE; ++x)
             for (int y = 0; y < CTileMap::MAP_SIZE; ++y)
                 for (int layer = 0; layer < CTileMap::LAYERS; ++layer)
                     if (map->grid[x][y][layer] > 0)
                         used_by_campaign[shipped.campaign].insert(map->grid[x][y][layer]);
     }
+    unload_datafile(backgrounds);
     EXPECT_GE(singles, 5);
     ASSERT_FALSE(campaign_levels.empty());
 

@@ -24,8 +24,8 @@ Image seamless(const std::function<Rgb(float, float)> &paint)
     return image;
 }
 
-// Fractal noise that repeats `period` times... once across the picture, with
-// `period` lattice cells.
+// Fractal noise that repeats once across the picture, over `period` lattice
+// cells: a multiple of the noise's own period, or the seam shows.
 float field(const TileNoise &noise, int period, float u, float v, int octaves)
 {
     return noise.fractal(u * period, v * period, octaves);
@@ -194,7 +194,7 @@ Image clouds()
     return seamless([&](float u, float v) {
         float c = field(n, 4, u, v, 6);
         float cloud = std::clamp((c - 0.45f) * 3, 0.0f, 1.0f);
-        Rgb sky = mix(rgb(60, 120, 200), rgb(110, 170, 230), field(n, 2, u, v, 2));
+        Rgb sky = mix(rgb(60, 120, 200), rgb(110, 170, 230), field(n, 4, u, v, 2));
         Rgb white = mix(rgb(200, 210, 230), palette::white, field(n, 16, u, v, 2));
         return mix(sky, white, cloud);
     });
@@ -205,7 +205,8 @@ Image weave()
     TileNoise n(8, 691);
     return seamless([&](float u, float v) {
         const int strips = 8;
-        float su = u * strips, sv = v * strips;
+        // Offset by half a strip, so that the picture's edges fall mid-strip.
+        float su = u * strips + 0.5f, sv = v * strips + 0.5f;
         int iu = (int)std::floor(su), iv = (int)std::floor(sv);
         float fu = su - iu, fv = sv - iv;
         bool across = ((iu + iv) & 1) == 0;

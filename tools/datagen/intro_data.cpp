@@ -23,16 +23,19 @@ void studio_mark(Image &image, Faces &faces, int cx, int cy)
         image.fill_circle(cx, cy, r, mix(palette::amber, palette::gold, (64 - r) / 10.0f));
     image.fill_circle(cx, cy, 53, palette::night);
     shaded_sphere(image, cx, cy, 44, palette::teal, palette::white);
-    std::vector<float> flame;
-    for (int i = 0; i <= 40; i++) {
-        float a = 3.14159265f * 2 * i / 40;
-        float r = 13 * (1 + 0.55f * std::sin(a));  // round below, pointed above
-        flame.push_back(cx + r * std::cos(a) * 0.75f);
-        flame.push_back(cy - 84 + r * std::sin(a) * 1.6f);
+    // A teardrop: pointed above, round below, resting on the ring.
+    std::vector<float> flame, core;
+    for (int i = 0; i < 60; i++) {
+        float t = 3.14159265f * 2 * i / 60;
+        float x = std::sin(t) * std::sin(t / 2), y = -std::cos(t);
+        flame.push_back(cx + 12 * x);
+        flame.push_back(cy - 86 + 22 * y);
+        core.push_back(cx + 6 * x);
+        core.push_back(cy - 76 + 11 * y);
     }
     image.fill_polygon(flame, palette::amber);
-    image.fill_circle(cx, cy - 76, 6, palette::gold);
-    image.fill_circle(cx, cy - 74, 3, palette::cream);
+    image.fill_polygon(core, palette::gold);
+    image.fill_circle(cx, cy - 72, 3, palette::cream);
     int top = cy + 82;
     faces.serif_bold.draw_title(image, "KETTLEWICK", 44, cx, top,
                                 [top](int x, int y) { return gold_letters(x, y, top, 52); }, palette::black, 4);

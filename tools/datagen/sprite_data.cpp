@@ -10,35 +10,41 @@
 
 namespace {
 
-const int BALL_SIZE = 50;
+// The scene maps textures only when both sides are powers of two; the
+// 64-pixel ball is stretched over the 50-pixel square it rolls in.
+const int BALL_SIZE = 64;
 
 // Columns run round the ball (longitude), rows from pole to pole, so
 // segments show the spin about the upright axis and the caps and band the
 // roll towards and away from the viewer.
 Image ball_texture()
 {
+    const int cap = BALL_SIZE / 8;
+    const int band_top = BALL_SIZE * 7 / 16;
+    const int band_bottom = BALL_SIZE - band_top;
     Image image(BALL_SIZE, BALL_SIZE);
     TileNoise speckle(5, 401);
     for (int y = 0; y < BALL_SIZE; y++)
         for (int x = 0; x < BALL_SIZE; x++) {
             int segment = x * 6 / BALL_SIZE;
             Rgb c = segment % 2 ? palette::cream : palette::teal;
-            if (y < 6 || y >= BALL_SIZE - 6)
+            if (y < cap || y >= BALL_SIZE - cap)
                 c = palette::navy;
-            else if (y >= 22 && y < 28)
+            else if (y >= band_top && y < band_bottom)
                 c = palette::gold;
-            else if (y == 6 || y == BALL_SIZE - 7 || y == 21 || y == 28)
+            else if (y == cap || y == BALL_SIZE - cap - 1 || y == band_top - 1 || y == band_bottom)
                 c = palette::night;
-            if (x % (BALL_SIZE / 6) == 0 && y >= 6 && y < BALL_SIZE - 6)
+            if (x * 6 % BALL_SIZE < 6 && y >= cap && y < BALL_SIZE - cap)
                 c = mix(c, palette::night, 0.6f);
-            float n = speckle.fractal(x / 10.0f, y / 10.0f, 3);
+            float n = speckle.fractal(x * 5.0f / BALL_SIZE, y * 5.0f / BALL_SIZE, 3);
             image.set(x, y, scale(c, 0.9f + 0.2f * n));
         }
     // A dot in the middle of each cream segment, above and below the band.
+    const float dot_radius = BALL_SIZE / 20.0f;
     for (int s = 1; s < 6; s += 2) {
         float cx = (s + 0.5f) * BALL_SIZE / 6.0f;
-        image.fill_circle(cx, 14, 2.5f, palette::crimson);
-        image.fill_circle(cx, 36, 2.5f, palette::crimson);
+        image.fill_circle(cx, BALL_SIZE * 0.28f, dot_radius, palette::crimson);
+        image.fill_circle(cx, BALL_SIZE * 0.72f, dot_radius, palette::crimson);
     }
     return image;
 }
@@ -62,9 +68,9 @@ Image ball_shading()
                 continue;
             float nz = std::sqrt(std::max(0.0f, 1 - d * d));
             float light = nx * lx + ny * ly + nz * lz;
-            float rim = std::clamp((d - 0.72f) / 0.26f, 0.0f, 1.0f);
-            float shade = std::max(rim * 0.9f, std::clamp((0.25f - light) * 1.3f, 0.0f, 0.85f));
-            float glint = std::pow(std::max(0.0f, light), 14.0f);
+            float rim = std::clamp((d - 0.78f) / 0.2f, 0.0f, 1.0f);
+            float shade = std::max(rim * 0.85f, std::clamp((0.15f - light) * 1.2f, 0.0f, 0.75f));
+            float glint = std::pow(std::max(0.0f, light), 24.0f);
             float threshold = (bayer[y % 4][x % 4] + 0.5f) / 16.0f;
             if (glint > threshold)
                 image.set(x, y, palette::cream);
@@ -109,6 +115,8 @@ Image victory_screen(Faces &faces)
     const Rgb confetti[4] = {palette::teal, palette::crimson, palette::navy, palette::white};
     for (int i = 0; i < 160; i++) {
         float x = random.range(0, 640), y = random.range(0, 480), a = random.range(0, 3.14f);
+        if (y < 125 && x > 90 && x < 550)
+            continue;  // the title stays clear
         float dx = std::cos(a) * 5, dy = std::sin(a) * 2.5f;
         image.fill_polygon({x - dx, y - dy, x + dy, y - dx, x + dx, y + dy, x - dy, y + dx}, confetti[i % 4], 0.85f);
     }

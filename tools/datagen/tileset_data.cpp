@@ -289,7 +289,6 @@ Image push_up()
                            palette::teal);
         image.fill_polygon({32, y + 3, 46, y + 14, 32, y + 10, 18, y + 14}, palette::aqua, 0.7f);
     }
-    bevel(image, 3, 0.35f);
     return image;
 }
 
@@ -306,6 +305,8 @@ Image turned(const Image &up, int quarter_turns)
             }
             image.set(x, y, up.get(sx, sy));
         }
+    // Bevelled after turning, so that every pusher is lit from the same side.
+    bevel(image, 3, 0.35f);
     return image;
 }
 
@@ -498,7 +499,7 @@ void build_tileset(const Places &places)
         {"TILE_MUD_BMP", mud},
         {"TILE_ICE_BMP", ice},
         {"TILE_SPEED_BMP", speed},
-        {"TILE_PUSH_UP_BMP", push_up},
+        {"TILE_PUSH_UP_BMP", [] { return turned(push_up(), 0); }},
         {"TILE_PUSH_RIGHT_BMP", [] { return turned(push_up(), 1); }},
         {"TILE_PUSH_DOWN_BMP", [] { return turned(push_up(), 2); }},
         {"TILE_PUSH_LEFT_BMP", [] { return turned(push_up(), 3); }},

@@ -36,6 +36,7 @@ public:
     static const double DEFAULT_MAX_SPEED;
 
     // False with `error` set ("line N: ...") on any mistake of the source.
+    // One parse per object: a second one would add to the first one's grids.
     bool parse(const std::string &text, const CTileLegend &legend, std::string &error);
 
     // Tile type of a map cell (x, y) on layer 0 or 1, as the level file holds it.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "support/test_support.h"
+
+#include <string>
+#include <vector>
+
+// A fresh folder holding a copy of the test-only menu driver beside links to
+// the game's data files and an empty "levels" folder, so the game finds its
+// levels there.
+std::string make_driven_game_dir();
+
+// Runs the driven game in `dir` with the script and rolvi's options.
+ProcessResult run_driven_game(const std::string &dir, const std::string &script,
+                              const std::vector<std::string> &options, int timeout_seconds = 120);
+
+// From the main menu as it opens: down to "Quit", confirm, and answer Y.
+extern const char QUIT_FROM_MAIN_MENU[];
+
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string &text);

@@ -1,0 +1,188 @@
+#include "frontend/q_menu.h"
+#include "support/scripted_input.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(QMenuWindow, ShowsAPageAroundTheSelection)
+{
+    struct Case {
+        int selection, per_page, count, first, last;
+    } cases[] = {
+        {0, 4, 10, 0, 4}, {5, 4, 10, 2, 6}, {9, 4, 10, 6, 10},
+        // The selected item may fall outside a page this small.
+        {3, 2, 10, 1, 3},
+        {4, 0, 10, 3, 3},
+        {1, 10, 3, 0, 3},
+    };
+    for (const Case &c : cases) {
+        QMenuWindow window = visible_menu_items(c.selection, c.per_page, c.count);
+        EXPECT_EQ(window.first, c.first) << "selection " << c.selection << ", " << c.per_page << " a page";
+        EXPECT_EQ(window.last, c.last) << "selection " << c.selection << ", " << c.per_page << " a page";
+    }
+}
+
+class QMenuRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure_screen();
+        install_keyboard();
+        frame = create_bitmap(640, 480);
+    }
+
+    void TearDown() override
+    {
+        set_input_devices(nullptr);
+        destroy_bitmap(frame);
+    }
+
+    // Runs a menu of `items` items with the scripted player.
+    int run(CQMenu &menu, int items, int selected, const std::string &script)
+    {
+        for (int i = 0; i < items; i++)
+            menu.add_item("Item " + std::to_string(i));
+        menu.set_destination(frame);
+        CScriptedInput player(script);
+        set_input_devices(&player);
+        int chosen = menu.do_the_menu(selected);
+        set_input_devices(nullptr);
+        EXPECT_EQ(player.steps_done(), player.step_count()) << script;
+        return chosen;
+    }
+
+    BITMAP *frame = nullptr;
+};
+
+TEST_F(QMenuRun, FixedKeysAndTheConfiguredDevicesSteerAndConfirm)
+{
+    struct Case {
+        int selected;
+        const char *script;
+        int chosen;
+    } cases[] = {
+        {2, "ENTER", 2},
+        {-1, "ENTER", 0},
+        {5, "SPACE", 0},  // one past the last item
+        {0, "UP ENTER", 4},
+        {4, "DOWN ENTER", 0},
+        {0, "DOWN DOWN UP DOWN SPACE", 2},
+        // The default bindings: left and right move, A is button 1.
+        {0, "RIGHT RIGHT LEFT A", 1},
+        // Escape and the mouse wheel (buttons 4 and 5) do nothing.
+        {1, "ESC WHEEL idle:2 DOWN ENTER", 2},
+    };
+    for (const Case &c : cases) {
+        CQMenu menu;
+        EXPECT_EQ(run(menu, 5, c.selected, c.script), c.chosen) << c.script << " from " << c.selected;
+    }
+}
+
+TEST_F(QMenuRun, ArrowsEnterAndSpaceWorkWithTheKeyboardSwitchedOffButItsBindingsDoNot)
+{
+    CQMenu menu;
+    menu.use_keyboard = false;
+    EXPECT_EQ(run(menu, 5, 0, "A RIGHT DOWN DOWN ENTER"), 2);
+}
+
+TEST_F(QMenuRun, KeysAlreadyDownWhenTheMenuOpensMustBePressedAgain)
+{
+    CQMenu menu;
+    // The first two ticks are locked: the Enter held on the first one is
+    // cleared, and only the later Down and Enter act.
+    EXPECT_EQ(run(menu, 3, 0, "!ENTER DOWN ENTER"), 1);
+}
+
+// Counts the callback's calls and checks what the frame shows.
+struct CallbackLog {
+    int ticks = 0;
+    int frames = 0;
+};
+CallbackLog callback_log;
+
+void count_calls(CQMenu *, int phase)
+{
+    if (phase == 1)
+        callback_log.ticks++;
+    else
+        callback_log.frames++;
+}
+
+TEST_F(QMenuRun, TheLastFrameShowsTheSelectedItemOnItsBackgroundAndTheCallbackRunsInTicksAndFrames)
+{
+    CQMenu menu;
+    BITMAP *background = create_bitmap(640, 480);
+    clear_to_color(background, makecol(0, 80, 0));
+    menu.set_background(background);
+    menu.set_callback(count_calls);
+    menu.spacing = 4;
+    menu.set_area(100, 50, 640, 480);
+    callback_log = CallbackLog();
+
+    EXPECT_EQ(run(menu, 3, 1, "ENTER"), 1);
+    EXPECT_GE(callback_log.ticks, 3);  // two locked ticks, then the confirming one
+    EXPECT_GE(callback_log.frames, 1);
+
+    int line = text_height(font) + 4;
+    // Left-aligned from x: item 1 on the selected background, item 0 on the picture.
+    EXPECT_EQ(getpixel(frame, 101, 50 + line + 1), menu.get_bg_selected());
+    EXPECT_EQ(getpixel(frame, 99, 50 + line + 1), makecol(0, 80, 0));
+    EXPECT_NE(getpixel(frame, 101, 50 + 1), menu.get_bg_selected());
+    destroy_bitmap(background);
+}
+
+TEST_F(QMenuRun, ReturningLeavesTheKeyboardBufferEmptyAndTheSharedTimerStopped)
+{
+    CQMenu menu;
+    EXPECT_EQ(run(menu, 2, 0, "ENTER"), 0);
+    EXPECT_FALSE(keypressed());
+    EXPECT_EQ(CQMenu::get_frame_counter(), 0u);
+    EXPECT_EQ(CQMenu::get_anim_counter(), 0);
+}
+
+TEST(QMenu, ItemsAreCopiesAndAnIndexOutOfRangeGivesTheFirst)
+{
+    ensure_allegro();
+    CQMenu menu;
+    std::string text = "Start";
+    EXPECT_EQ(menu.add_item(text), 1);
+    text = "changed";
+    EXPECT_EQ(menu.add_item("Quit"), 2);
+    EXPECT_EQ(menu.get_item_text(0), "Start");
+    EXPECT_EQ(menu.get_item_text(1), "Quit");
+    EXPECT_EQ(menu.get_item_text(2), "Start");
+    EXPECT_EQ(menu.get_item_text(-1), "Start");
+    menu.clear_items();
+    EXPECT_EQ(menu.item_count(), 0);
+}
+
+TEST(QMenu, ConstructionSwitchesEveryDeviceOn)
+{
+    ensure_allegro();
+    CQMenu menu;
+    EXPECT_TRUE(menu.use_keyboard);
+    EXPECT_TRUE(menu.use_mouse);
+    EXPECT_TRUE(menu.use_joystick);
+    EXPECT_EQ(menu.alignment, QMENU_ALIGN_LEFT);
+    EXPECT_EQ(menu.get_bg_normal(), -1);
+    EXPECT_EQ(menu.get_background(), nullptr);
+}
+
+TEST(QMenu, AMenuWithoutItemsOrDestinationIsFatal)
+{
+    ensure_allegro();
+    CQMenu empty;
+    EXPECT_EXIT(empty.do_the_menu(0), ::testing::ExitedWithCode(255), "CQMenu::do_the_menu\\(\\)\nERROR: no items in menu");
+    CQMenu nowhere;
+    nowhere.add_item("Quit");
+    nowhere.set_destination(nullptr);
+    EXPECT_EXIT(nowhere.do_the_menu(0), ::testing::ExitedWithCode(255),
+                "ERROR: no destination bitmap to render the menu");
+}
+
+}  // namespace

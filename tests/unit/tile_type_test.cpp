@@ -1,0 +1,267 @@
+#include "core/datafile.h"
+#include "game/tile_map.h"
+#include "game/tile_type.h"
+
+#include "support/datafile_builder.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+
+namespace {
+
+// A tile set built for the test: a stone picture, a roll sound and a text.
+class TileSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure_allegro();
+        dir = make_temp_dir();
+        ASSERT_NE(getcwd(previous_dir, sizeof previous_dir), nullptr);
+        write_test_bitmap(dir + "/stone.bmp", 64, 64, 120, 120, 120);
+        write_test_wav(dir + "/roll.wav");
+        map = std::make_unique<CTileMap>();
+    }
+    void TearDown() override
+    {
+        datafile_errors_are_fatal = true;
+        ASSERT_EQ(chdir(previous_dir), 0);
+    }
+
+    // Packs `config` as TILE_SET_CFG_TXT with the picture and the sound.
+    std::string make_tile_set(const std::string &config)
+    {
+        std::string dat = dir + "/tileset.dat";
+        unlink(dat.c_str());
+        write_file(dir + "/tile_set_cfg.txt", config);
+        EXPECT_TRUE(add_to_datafile(dat, {dir + "/stone.bmp"}, "BMP"));
+        EXPECT_TRUE(add_to_datafile(dat, {dir + "/roll.wav"}, "SAMP"));
+        EXPECT_TRUE(add_to_datafile(dat, {dir + "/tile_set_cfg.txt"}, "DATA"));
+        return dat;
+    }
+
+    std::string dir;
+    char previous_dir[4096];
+    std::unique_ptr<CTileMap> map;
+};
+
+void expect_defaults(const CTileType &type)
+{
+    EXPECT_EQ(type.sprite, nullptr);
+    EXPECT_EQ(type.sample, nullptr);
+    EXPECT_FALSE(type.exit_level);
+    EXPECT_FALSE(type.solid);
+    EXPECT_FLOAT_EQ(type.bounce_factor, 0.9f);
+    EXPECT_EQ(type.adx, 0.0f);
+    EXPECT_EQ(type.ady, 0.0f);
+    EXPECT_EQ(type.adz, 0.0f);
+    EXPECT_EQ(type.mdx, 1.0f);
+    EXPECT_EQ(type.mdy, 1.0f);
+    EXPECT_EQ(type.mdz, 1.0f);
+    EXPECT_EQ(type.score, 0);
+    EXPECT_FALSE(type.indispensable);
+    EXPECT_FALSE(type.is_a_prize);
+}
+
+TEST(TileTypeTest, ConstructionGivesTheDefaults)
+{
+    CTileType type;
+    expect_defaults(type);
+    EXPECT_STREQ(type.spr_name, "NULL");
+    EXPECT_STREQ(type.sound_name, "NULL");
+}
+
+TEST_F(TileSetTest, LoadReadsEveryKeyAndLeavesUnconfiguredTypesAtDefaults)
+{
+    std::string dat = make_tile_set(
+        "[TILE_1]\n"
+        "bounce_factor = 1.5\nadx = 0.25\nady = -0.25\nadz = 2\nmdx = 0.5\nmdy = 1.02\nmdz = 0.75\n"
+        "exit_level = 1\nsolid = 7\nscore = 300\nis_a_prize = 1\n"
+        "spr = STONE_BMP\nsound = ROLL_WAV\n"
+        "[TILE_255]\nscore = -250\nis_a_prize = 1\n");
+    // Whatever an earlier load left in a record must not survive the next one.
+    map->tile_types[2].solid = true;
+    map->tile_types[2].score = 99;
+
+    ASSERT_FALSE(map->load_tile_set(dat.c_str()));
+
+    const CTileType &full = map->tile_types[1];
+    EXPECT_FLOAT_EQ(full.bounce_factor, 1.5f);
+    EXPECT_FLOAT_EQ(full.adx, 0.25f);
+    EXPECT_FLOAT_EQ(full.ady, -0.25f);
+    EXPECT_FLOAT_EQ(full.adz, 2.0f);
+    EXPECT_FLOAT_EQ(full.mdx, 0.5f);
+    EXPECT_FLOAT_EQ(full.mdy, 1.02f);
+    EXPECT_FLOAT_EQ(full.mdz, 0.75f);
+    EXPECT_TRUE(full.exit_level);
+    EXPECT_TRUE(full.solid);
+    EXPECT_EQ(full.score, 300);
+    EXPECT_TRUE(full.is_a_prize);
+    EXPECT_FALSE(full.indispensable);
+    EXPECT_STREQ(full.spr_name, "STONE_BMP");
+    EXPECT_STREQ(full.sound_name, "ROLL_WAV");
+    EXPECT_EQ(full.sprite, map->tile_set.get_resource_dat("STONE_BMP"));
+    EXPECT_EQ(full.sample, map->tile_set.get_resource_dat("ROLL_WAV"));
+    ASSERT_NE(full.sprite, nullptr);
+    EXPECT_EQ(full.sprite->w, 64);
+
+    EXPECT_EQ(map->tile_types[255].score, -250);
+
+    for (int n : {2, 3, 128, 254}) {
+        SCOPED_TRACE(n);
+        expect_defaults(map->tile_types[n]);
+        EXPECT_STREQ(map->tile_types[n].spr_name, "null");
+        EXPECT_STREQ(map->tile_types[n].sound_name, "null");
+    }
+    // Type 0 is "no tile" and never configured.
+    EXPECT_STREQ(map->tile_types[0].spr_name, "NULL");
+}
+
+TEST_F(TileSetTest, NullNamesInAnyCaseMeanNoPictureAndNoSound)
+{
+    // With the fatal switch off a lookup that was made would leave NULL too, so
+    // the switch stays on: any lookup of these names would end the test.
+    std::string dat = make_tile_set(
+        "[TILE_1]\nspr = NULL\nsound = null\n"
+        "[TILE_2]\nspr = Null\nsound = nULL\n");
+    ASSERT_FALSE(map->load_tile_set(dat.c_str()));
+    EXPECT_STREQ(map->tile_types[1].spr_name, "NULL");
+    EXPECT_STREQ(map->tile_types[1].sound_name, "null");
+    EXPECT_STREQ(map->tile_types[2].spr_name, "Null");
+    for (int n : {1, 2}) {
+        EXPECT_EQ(map->tile_types[n].sprite, nullptr);
+        EXPECT_EQ(map->tile_types[n].sample, nullptr);
+    }
+}
+
+TEST_F(TileSetTest, PrizeFlagsAndScore)
+{
+    struct Case {
+        const char *section;
+        bool prize;
+        bool indispensable;
+        int score;
+    };
+    const Case cases[] = {
+        {"indispensable = 1\n", true, true, 0},
+        {"indispensable = 1\nis_a_prize = 0\n", true, true, 0},
+        {"is_a_prize = 1\nscore = 150\n", true, false, 150},
+        {"is_a_prize = 1\nscore = -500\n", true, false, -500},
+        {"score = 20\n", false, false, 20},
+    };
+    std::string config;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
+        config += "[TILE_" + std::to_string(i + 1) + "]\n" + cases[i].section;
+    ASSERT_FALSE(map->load_tile_set(make_tile_set(config).c_str()));
+
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        SCOPED_TRACE(cases[i].section);
+        const CTileType &type = map->tile_types[i + 1];
+        EXPECT_EQ(type.is_a_prize, cases[i].prize);
+        EXPECT_EQ(type.indispensable, cases[i].indispensable);
+        EXPECT_EQ(type.score, cases[i].score);
+    }
+}
+
+TEST_F(TileSetTest, PreviousConfigurationIsCurrentAgainAfterALoad)
+{
+    std::string dat = make_tile_set("[TILE_1]\nsolid = 1\n");
+    std::string settings = dir + "/player.cfg";
+    write_file(settings, "[ROLVI_CONTROLLER]\njoy_num = 3\n");
+    set_config_file(settings.c_str());
+
+    ASSERT_FALSE(map->load_tile_set(dat.c_str()));
+
+    EXPECT_TRUE(map->tile_types[1].solid);
+    EXPECT_EQ(get_config_int("ROLVI_CONTROLLER", "joy_num", -1), 3);
+    EXPECT_EQ(get_config_int("TILE_1", "solid", -1), -1);
+    set_config_int("ROLVI_CONTROLLER", "mouse_sens", 7);
+    flush_config_file();
+    EXPECT_NE(read_file(settings).find("mouse_sens = 7"), std::string::npos);
+    set_config_file("/dev/null");
+}
+
+TEST_F(TileSetTest, MissingDatafileOrTextFailsWithTheSwitchOff)
+{
+    datafile_errors_are_fatal = false;
+    EXPECT_TRUE(map->load_tile_set((dir + "/nothing.dat").c_str()));
+
+    std::string no_text = dir + "/no_text.dat";
+    ASSERT_TRUE(add_to_datafile(no_text, {dir + "/stone.bmp"}, "BMP"));
+    EXPECT_TRUE(map->load_tile_set(no_text.c_str()));
+}
+
+TEST_F(TileSetTest, NameLongerThanTheRecordIsCutAndStillFindsItsObject)
+{
+    const std::string long_name(600, 'S');
+    std::string dat = make_tile_set("[TILE_1]\nspr = " + long_name + "\nsound = " + long_name + "X\n");
+    ASSERT_TRUE(rename_datafile_object(dat, "STONE_BMP", long_name));
+    datafile_errors_are_fatal = false;
+
+    ASSERT_FALSE(map->load_tile_set(dat.c_str()));
+
+    const CTileType &type = map->tile_types[1];
+    EXPECT_EQ(std::string(type.spr_name), long_name.substr(0, 511));
+    EXPECT_EQ(std::string(type.sound_name), long_name.substr(0, 511));
+    EXPECT_NE(type.sprite, nullptr);
+    EXPECT_EQ(type.sample, nullptr);  // names no object
+    // The fields next to the names were not overwritten.
+    EXPECT_FALSE(type.exit_level);
+    EXPECT_FLOAT_EQ(type.bounce_factor, 0.9f);
+}
+
+TEST_F(TileSetTest, MissingObjectNameIsFatal)
+{
+    // Flags are restored after every test; a forked child would close the
+    // display connection it shares with this process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string dat = make_tile_set("[TILE_4]\nspr = NO_SUCH_BMP\n");
+    EXPECT_EXIT(map->load_tile_set(dat.c_str()), ::testing::ExitedWithCode(255), "NO_SUCH_BMP");
+}
+
+TEST_F(TileSetTest, DumpKeepsOtherSectionsAndWritesEveryType)
+{
+    std::string dat = make_tile_set("[TILE_1]\nbounce_factor = 1.25\nspr = STONE_BMP\nscore = -5\nindispensable = 1\n");
+    ASSERT_FALSE(map->load_tile_set(dat.c_str()));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    write_file("TILE_SET_CFG.TXT",
+               "[NOTES]\nauthor = someone\n"
+               "[TILE_1]\ncomment = kept\nsolid = 1\n");
+    set_config_file("/dev/null");
+
+    map->dump_tile_set_config("TILE_SET_CFG.TXT");
+
+    std::string text = read_file(dir + "/TILE_SET_CFG.TXT");
+    EXPECT_NE(text.find("author = someone"), std::string::npos);
+    EXPECT_NE(text.find("comment = kept"), std::string::npos);
+
+    std::smatch found;
+    std::regex section("\\[TILE_(\\d+)\\]");
+    int sections = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), section); it != std::sregex_iterator(); ++it)
+        sections++;
+    EXPECT_EQ(sections, 255);
+    EXPECT_NE(text.find("[TILE_255]"), std::string::npos);
+    EXPECT_EQ(text.find("[TILE_0]"), std::string::npos);
+
+    // Read it back as a configuration: the values are the records'.
+    push_config_state();
+    set_config_file((dir + "/TILE_SET_CFG.TXT").c_str());
+    EXPECT_EQ(get_config_int("TILE_1", "solid", -1), 0);
+    EXPECT_FLOAT_EQ(get_config_float("TILE_1", "bounce_factor", 0), 1.25f);
+    EXPECT_STREQ(get_config_string("TILE_1", "spr", ""), "STONE_BMP");
+    EXPECT_EQ(get_config_int("TILE_1", "score", 0), -5);
+    EXPECT_EQ(get_config_int("TILE_1", "is_a_prize", -1), 1);
+    EXPECT_EQ(get_config_int("TILE_1", "indispensable", -1), 1);
+    EXPECT_STREQ(get_config_string("TILE_2", "bounce_factor", ""), "0.900000");
+    EXPECT_STREQ(get_config_string("TILE_200", "sound", ""), "null");
+    EXPECT_STREQ(get_config_string("TILE_200", "mdz", ""), "1.000000");
+    pop_config_state();
+}
+
+}  // namespace
