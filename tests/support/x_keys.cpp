@@ -150,11 +150,13 @@ bool send_keys_to_window(const std::string &display_name, const std::string &tit
         for (Window w : windows)
             send_key_event(display, w, KeyPress, code);
         XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // Held as long as a hand would, so that a program that reads the key's
+        // state rather than its press still sees it down on a busy machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         for (Window w : windows)
             send_key_event(display, w, KeyRelease, code);
         XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     XCloseDisplay(display);
     return ok;
