@@ -43,11 +43,14 @@ std::string save_target(const char *file)
     return file;
 }
 
-// Reserves a fresh name beside `target` for writing the new level into.
+// Reserves a fresh name in the folder of `target` for writing the new level
+// into; short, so that it fits wherever the level's own name fits.
 bool reserve_temp_beside(const std::string &target, std::string &temp)
 {
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     for (int attempt = 0; attempt < 100; attempt++) {
-        temp = target + ".new" + std::to_string(getpid()) + "_" + std::to_string(attempt);
+        temp = folder + ".rolvi_save_" + std::to_string(getpid()) + "_" + std::to_string(attempt);
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             close(fd);

@@ -14,8 +14,8 @@ public:
     static const int LAYERS = 2;
     static const int TILE_TYPES = 256;
     static const int TILE_SIZE = 64;
-    // Every level file is written at this size; readers need only the first
-    // LEVEL_FILE_DATA_SIZE bytes, the rest is filler.
+    // Every level file is written at this size: the level fills the first
+    // LEVEL_FILE_DATA_SIZE bytes, the rest is filler that nothing reads.
     static const int LEVEL_FILE_SIZE = 132000;
     static const int LEVEL_FILE_DATA_SIZE = 131084;
 

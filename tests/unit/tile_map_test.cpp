@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -31,6 +32,16 @@ std::string level_bytes(int size, unsigned char fill = 0)
 int cell_offset(int layer, int x, int y)
 {
     return HEADER + layer * LAYER_BYTES + 256 * x + y;
+}
+
+int files_in(const std::string &dir)
+{
+    DIR *folder = opendir(dir.c_str());
+    int entries = 0;
+    while (dirent *entry = readdir(folder))
+        entries += strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0;
+    closedir(folder);
+    return entries;
 }
 
 class TileMapTest : public ::testing::Test {
@@ -142,12 +153,7 @@ TEST_F(TileMapTest, SavedFileHasTheFormatsLayoutAndFiller)
         ASSERT_TRUE(filler >= 64 && filler <= 191) << "byte " << i << " is " << int(filler);
     }
     // No scratch file is left beside the level.
-    DIR *folder = opendir(dir.c_str());
-    int entries = 0;
-    while (dirent *entry = readdir(folder))
-        entries += entry->d_name[0] != '.';
-    closedir(folder);
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(files_in(dir), 1);
 }
 
 TEST_F(TileMapTest, SaveAndLoadRoundTrip)
@@ -352,12 +358,26 @@ TEST_F(TileMapTest, SaveThatFailsToWriteReportsFailureAndKeepsTheOldFile)
 
     EXPECT_TRUE(failed);
     EXPECT_EQ(read_file(path("old.map")), "the old level");
-    DIR *folder = opendir(dir.c_str());
-    int entries = 0;
-    while (dirent *entry = readdir(folder))
-        entries += entry->d_name[0] != '.';
-    closedir(folder);
-    EXPECT_EQ(entries, 1) << "the unfinished level was left behind";
+    EXPECT_EQ(files_in(dir), 1) << "the unfinished level was left behind";
+}
+
+TEST_F(TileMapTest, SaveUnderTheLongestNameTheFolderAllows)
+{
+    std::string name = path(std::string(250, 'n') + ".map");
+    write_file(name, "old");
+    ASSERT_FALSE(map->save_map(name.c_str()));
+    EXPECT_EQ(read_file(name).size(), 132000u);
+    EXPECT_EQ(files_in(dir), 1);
+}
+
+TEST_F(TileMapTest, ReplacedLevelKeepsItsPermissions)
+{
+    write_file(path("mine.map"), "old");
+    ASSERT_EQ(chmod(path("mine.map").c_str(), 0640), 0);
+    ASSERT_FALSE(map->save_map(path("mine.map").c_str()));
+    struct stat info;
+    ASSERT_EQ(stat(path("mine.map").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST_F(TileMapTest, SaveIntoAFullDeviceReportsFailure)
