@@ -306,8 +306,8 @@ bool CMapEditor::load_with_selector()
 
 bool CMapEditor::dump_with_question()
 {
-    if (alert("Dump tile settings", "Dump tile set settings to file?", "File will be TILE_SET_CFG.TXT", "Do it", "Cancel",
-              0, 0) != 1)
+    if (alert("Dump tile settings", "Dump tile set settings to file?", "File will be TILE_SET_CFG.TXT", "Do it",
+              "Cancel", 0, 0) != 1)
         return false;
     scare_mouse();
     textout_centre_ex(screen, font, "Please wait... writing file...", SCREEN_W / 2, SCREEN_H / 2,

@@ -11,26 +11,34 @@
 
 namespace {
 
+// The game started in its editor, alone on a display of the test's own.
+std::vector<std::string> editor_command(const PrivateDisplay &display)
+{
+    return {"env", "DISPLAY=" + display.name(), game_program(), "-w", "-nosound", "-trace", "-mapeditor"};
+}
+
 TEST(MapEditorProgram, OpensFromTheCommandLineAndLeavesOnlyWhenTheQuestionSaysYes)
 {
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ready());
     std::string dir = make_temp_dir();
     ProcessResult run;
     std::atomic<bool> ended(false);
     std::thread program([&] {
-        run = run_process({game_program(), "-w", "-nosound", "-trace", "-mapeditor"}, dir);
+        run = run_process(editor_command(display), dir);
         ended = true;
     });
 
     bool started = wait_for_file_text(dir + "/tracelog.txt", "CMapEditor::start_map_editor()", 60);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    bool typed = started && send_keys_to_window("Rolvi", {"Escape"});
+    bool typed = started && send_keys_to_window(display.name(), "Rolvi", {"Escape"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window("Rolvi", {"n"});
+    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"n"});
     std::this_thread::sleep_for(std::chrono::seconds(2));
     bool still_running = !ended;
-    typed = typed && send_keys_to_window("Rolvi", {"Escape"});
+    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"Escape"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window("Rolvi", {"y"});
+    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"y"});
     program.join();
 
     EXPECT_TRUE(started);
@@ -52,22 +60,24 @@ TEST(MapEditorProgram, OpensFromTheCommandLineAndLeavesOnlyWhenTheQuestionSaysYe
 
 TEST(MapEditorProgram, SavesAPlacedTileThroughTheFileSelector)
 {
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ready());
     std::string dir = make_temp_dir();
     run_process({"mkdir", "levels"}, dir);
     ProcessResult run;
-    std::thread program([&] { run = run_process({game_program(), "-w", "-nosound", "-trace", "-mapeditor"}, dir); });
+    std::thread program([&] { run = run_process(editor_command(display), dir); });
 
     bool started = wait_for_file_text(dir + "/tracelog.txt", "CMapEditor::start_map_editor()", 60);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    bool typed = started && send_keys_to_window("Rolvi", {"Return", "s"});
+    bool typed = started && send_keys_to_window(display.name(), "Rolvi", {"Return", "s"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window("Rolvi", {"slash", "a", "period", "m", "a", "p", "Return"});
+    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"slash", "a", "period", "m", "a", "p", "Return"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window("Rolvi", {"Return"});
+    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"Return"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window("Rolvi", {"Escape"});
+    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"Escape"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window("Rolvi", {"y"});
+    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"y"});
     program.join();
 
     EXPECT_TRUE(typed);

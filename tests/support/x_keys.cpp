@@ -5,11 +5,28 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 namespace {
+
+// A window may close between finding it and typing into it; that is no reason
+// to end the test program, which Xlib's own handler would do.
+int ignore_x_errors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+bool path_exists(const std::string &path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
 
 Window find_window(Display *display, Window window, const std::string &title)
 {
@@ -65,9 +82,53 @@ void send_key_event(Display *display, Window window, int type, unsigned int keyc
 
 }  // namespace
 
-bool send_keys_to_window(const std::string &title, const std::vector<std::string> &keys)
+PrivateDisplay::PrivateDisplay()
 {
-    Display *display = XOpenDisplay(nullptr);
+    for (int number = 190; number < 290 && server_pid < 0; number++) {
+        std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        if (path_exists(lock) || path_exists(socket))
+            continue;
+        std::string name = ":" + std::to_string(number);
+        pid_t pid = fork();
+        if (pid == 0) {
+            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", (char *)nullptr);
+            _exit(127);
+        }
+        if (pid < 0)
+            return;
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; i++) {
+            // The lock names the server that won the number: ours, or another
+            // test's that started at the same moment.
+            if (path_exists(socket) && path_exists(lock) && std::strtol(read_file(lock).c_str(), nullptr, 10) == pid) {
+                server_pid = pid;
+                display_name = name;
+                return;
+            }
+            ended = waitpid(pid, nullptr, WNOHANG) == pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ended) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    if (server_pid > 0) {
+        kill(server_pid, SIGTERM);
+        waitpid(server_pid, nullptr, 0);
+    }
+}
+
+bool send_keys_to_window(const std::string &display_name, const std::string &title,
+                         const std::vector<std::string> &keys)
+{
+    XSetErrorHandler(ignore_x_errors);
+    Display *display = XOpenDisplay(display_name.c_str());
     if (!display)
         return false;
     bool ok = true;
@@ -89,11 +150,13 @@ bool send_keys_to_window(const std::string &title, const std::vector<std::string
         for (Window w : windows)
             send_key_event(display, w, KeyPress, code);
         XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // Held as long as a hand would, so that a program that reads the key's
+        // state rather than its press still sees it down on a busy machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         for (Window w : windows)
             send_key_event(display, w, KeyRelease, code);
         XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     XCloseDisplay(display);
     return ok;

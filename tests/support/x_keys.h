@@ -3,10 +3,28 @@
 #include <string>
 #include <vector>
 
-// Types keys into another program's window on the test's X display, the way a
-// player's keyboard would reach it. Keys are X key names ("Escape", "y", "F1").
-// False when no window of that title is open or a name is unknown.
-bool send_keys_to_window(const std::string &title, const std::vector<std::string> &keys);
+// An X display of the test's own (a fresh Xvfb), so that the one program the
+// test starts on it owns the only window there, whatever other tests run.
+class PrivateDisplay {
+public:
+    PrivateDisplay();
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay &) = delete;
+    PrivateDisplay &operator=(const PrivateDisplay &) = delete;
+
+    bool ready() const { return server_pid > 0; }
+    // ":<number>", for DISPLAY.
+    std::string name() const { return display_name; }
+
+private:
+    int server_pid = -1;
+    std::string display_name;
+};
+
+// Types keys into the window of that title on `display`, the way a player's
+// keyboard would reach it. Keys are X key names ("Escape", "y", "F1", "slash").
+// False when no such window is open or a name is unknown.
+bool send_keys_to_window(const std::string &display, const std::string &title, const std::vector<std::string> &keys);
 
 // Waits up to `timeout_seconds` until `path` exists and holds `text`.
 bool wait_for_file_text(const std::string &path, const std::string &text, int timeout_seconds);
