@@ -56,12 +56,11 @@ public:
     void load_menu_data();
     void release_menu_data();
 
-    // A menu in the front end's style, with one font for all its items.
-    void style_menu(CQMenu &menu, const char *font_name, int area_x, int line_spacing);
-
     CGameKernel &get_game_kernel() { return game_kernel; }
 
 private:
+    // A menu in the front end's style, with one font for all its items.
+    void style_menu(CQMenu &menu, const char *font_name, int area_x, int line_spacing);
     bool ask_quit_question();
     void start_game(bool campaign, const char *path);
 
