@@ -117,6 +117,21 @@ TEST(MainMenu, ASingleLevelChosenInTheSelectorIsPlayedAndQuittingItLeadsBackToTh
     EXPECT_NE(trace.find(dir + "/levels/one_cell.map"), std::string::npos) << trace;
 }
 
+TEST(MainMenu, TheCreditsEndOnAKeyAndTheMainMenuComesBack)
+{
+    std::string dir = make_driven_game_dir();
+    std::string script = std::string("DOWN DOWN ENTER+type:Q ") + QUIT_FROM_MAIN_MENU;
+    ProcessResult run = run_driven_game(dir, script, {"-w", "-nosound", "-trace"});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_TRUE(all_steps_done(run, script)) << run.output;
+
+    std::vector<std::string> lines = lines_of(read_file(dir + "/tracelog.txt"));
+    std::string missing;
+    EXPECT_TRUE(in_order(lines, {"CGameMenu::do_about_stuff();", "+ menu loop", "+ menu loop", "main() finished"},
+                         &missing))
+        << "missing or out of order: " << missing;
+}
+
 TEST(MainMenu, WithoutLevelFilesTheSelectorSaysSoAndReturns)
 {
     std::string dir = make_driven_game_dir();
