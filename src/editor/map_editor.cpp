@@ -97,6 +97,13 @@ void CMapEditor::update_cursor()
     show_mouse(screen);
 }
 
+void CMapEditor::start_text_page(int colour)
+{
+    text_y = 0;
+    text_color = colour;
+    clear_bitmap(screen);
+}
+
 void CMapEditor::print_line(const char *text)
 {
     textout_ex(screen, font, text, 0, text_y, text_color, -1);
@@ -105,10 +112,8 @@ void CMapEditor::print_line(const char *text)
 
 void CMapEditor::show_help()
 {
-    text_y = 0;
-    text_color = makecol(255, 255, 0);
     scare_mouse();
-    clear_bitmap(screen);
+    start_text_page(makecol(255, 255, 0));
 
     print_line("Map Editor - Help");
     print_line("-----------------");

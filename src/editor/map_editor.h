@@ -28,6 +28,8 @@ public:
     // layer 0 or 1 draws that layer alone, -1 both.
     void redraw(int layer, bool grid);
     void update_cursor();
+    // Clears the screen for a page of text lines starting at its top.
+    void start_text_page(int colour);
     void print_line(const char *text);
     void show_help();
 

@@ -154,10 +154,8 @@ void CMapEditor::edit_properties()
 void CMapEditor::show_tile_info()
 {
     const CTileType &tile = map.tile_types[current_tile];
-    text_y = 0;
-    text_color = makecol(255, 255, 255);
     scare_mouse();
-    clear_bitmap(screen);
+    start_text_page(makecol(255, 255, 255));
 
     print_line("Info about tile");
     print_line("");
@@ -216,12 +214,9 @@ void CMapEditor::show_tile_info()
 
 void CMapEditor::pick_background()
 {
-    text_y = 0;
-    text_color = makecol(255, 255, 0);
     scare_mouse();
     for (;;) {
-        text_y = 0;
-        clear_bitmap(screen);
+        start_text_page(makecol(255, 255, 0));
         print_line("Select background with arrow keys, and press ENTER");
         print_line("");
         textprintf_ex(screen, font, 0, 32, makecol(255, 255, 255), -1, "Current: %d", map.background);
@@ -241,12 +236,9 @@ void CMapEditor::pick_background()
 
 void CMapEditor::pick_music()
 {
-    text_y = 0;
-    text_color = makecol(255, 255, 0);
     scare_mouse();
     for (;;) {
-        text_y = 0;
-        clear_bitmap(screen);
+        start_text_page(makecol(255, 255, 0));
         print_line("Select music with arrow keys, and press ENTER ; hit SPACE to play/stop the song");
         print_line("");
         textprintf_ex(screen, font, 0, 32, makecol(255, 255, 255), -1, "Current: %d", map.music);

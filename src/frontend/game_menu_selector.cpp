@@ -102,19 +102,15 @@ void CGameMenu::start_game(bool campaign, const char *path)
     set_text_mode(makecol(0, 0, 0));
 
     // Won, lost or given up: the player goes back to the main menu all the same.
-    if (campaign) {
-        trace_log.add("CGameMenu::do_file_level_selector()\n\tStarting campaign game\n");
-        ball.lives = CAMPAIGN_LIVES;
-        ball.score = 0;
-        game_kernel.stats.reset();
+    trace_log.add(campaign ? "CGameMenu::do_file_level_selector()\n\tStarting campaign game\n"
+                           : "CGameMenu::do_file_level_selector()\n\tStarting single level game\n");
+    ball.lives = campaign ? CAMPAIGN_LIVES : SINGLE_LEVEL_LIVES;
+    ball.score = 0;
+    game_kernel.stats.reset();
+    if (campaign)
         game_kernel.play_a_full_campaign(path);
-        trace_log.add("CGameMenu::do_file_level_selector()\n\tEnd of campaign game\n");
-    } else {
-        trace_log.add("CGameMenu::do_file_level_selector()\n\tStarting single level game\n");
-        ball.lives = SINGLE_LEVEL_LIVES;
-        ball.score = 0;
-        game_kernel.stats.reset();
+    else
         game_kernel.play_a_single_level(path);
-        trace_log.add("CGameMenu::do_file_level_selector()\n\tEnd of single level game\n");
-    }
+    trace_log.add(campaign ? "CGameMenu::do_file_level_selector()\n\tEnd of campaign game\n"
+                           : "CGameMenu::do_file_level_selector()\n\tEnd of single level game\n");
 }

@@ -42,6 +42,16 @@ void ensure_screen()
     opened = true;
 }
 
+void ensure_scene()
+{
+    static bool created = false;
+    ensure_allegro();
+    if (created)
+        return;
+    ASSERT_EQ(create_scene(4800, 2000), 0);
+    created = true;
+}
+
 ProcessResult run_process(const std::vector<std::string> &argv, const std::string &working_dir,
                           int timeout_seconds)
 {

@@ -11,6 +11,10 @@ void ensure_allegro();
 // A 640 x 480 window at 32 bits, opened once per test process.
 void ensure_screen();
 
+// The library's 3D scene, as large as the game makes it, created once per
+// test process.
+void ensure_scene();
+
 struct ProcessResult {
     int exit_status = -1;  // 0..255, or -1 when it did not exit normally
     std::string output;    // standard output and standard error, interleaved

@@ -138,12 +138,7 @@ class BallDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensure_allegro();
-        static bool scene_created = false;
-        if (!scene_created) {
-            ASSERT_EQ(create_scene(4800, 2000), 0);
-            scene_created = true;
-        }
+        ensure_scene();
         target = create_bitmap_ex(32, 400, 300);
         texture = create_bitmap_ex(32, 64, 64);
         clear_to_color(texture, makecol32(255, 255, 255));

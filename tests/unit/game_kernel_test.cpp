@@ -51,16 +51,6 @@ std::string write_level(const std::string &path, const LevelSpec &spec)
     return path;
 }
 
-void ensure_scene()
-{
-    static bool created = false;
-    ensure_screen();
-    if (!created) {
-        ASSERT_EQ(create_scene(4800, 2000), 0);
-    }
-    created = true;
-}
-
 // Pixels of exactly `colour` inside a rectangle of `bmp`.
 int count_colour(BITMAP *bmp, int x1, int y1, int x2, int y2, int colour)
 {
@@ -78,6 +68,7 @@ class KernelInMemory : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ensure_screen();
         ensure_scene();
         dir = make_temp_dir();
         // The kernel's members need the library running.
@@ -505,6 +496,7 @@ class KernelWithData : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ensure_screen();
         ensure_scene();
         dir = make_temp_dir();
         char cwd[4096];

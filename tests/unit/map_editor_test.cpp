@@ -56,22 +56,13 @@ public:
     int wheel_position = 0, wheel_after_first_read = 0;
 };
 
-void ensure_scene()
-{
-    static bool created = false;
-    ensure_screen();
-    if (!created) {
-        ASSERT_EQ(create_scene(4800, 2000), 0);
-    }
-    created = true;
-}
-
 // An editor in the middle of a run, in a folder of its own that holds the
 // game's tile set and backgrounds.
 class EditorRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ensure_screen();
         ensure_scene();
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

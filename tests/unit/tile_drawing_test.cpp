@@ -172,8 +172,7 @@ class MapDrawingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensure_allegro();
-        ASSERT_EQ(create_scene(4800, 2000), 0);
+        ensure_scene();
         bmp = create_bitmap(640, 480);
         clear_to_color(bmp, BLACK);
         map = std::make_unique<CTileMap>();
