@@ -41,13 +41,16 @@ protected:
 
     int count() const { return int(system.get_particles().size()); }
 
+    // Declared before the system, so probes still in it at the end of a test
+    // count into a live counter.
+    int deleted = 0;
     CParticleSystem system;
 };
 
 TEST_F(ParticleSystemTest, LifeCountsTheTicksAParticleSurvives)
 {
     for (int life : {0, 1, 3}) {
-        int deleted = 0;
+        deleted = 0;
         auto *p = new ProbeParticle(life, &deleted);
         system.add_particle(p);
         for (int tick = 1; tick <= life; tick++) {
@@ -64,7 +67,6 @@ TEST_F(ParticleSystemTest, LifeCountsTheTicksAParticleSurvives)
 
 TEST_F(ParticleSystemTest, UpdateCanAskForDeletionWithoutDisturbingTheOthers)
 {
-    int deleted = 0;
     system.add_particle(new ProbeParticle(5, &deleted));
     system.add_particle(new ProbeParticle(5, &deleted, true));
     system.add_particle(new ProbeParticle(5, &deleted));
@@ -106,7 +108,6 @@ TEST_F(ParticleSystemTest, WindMovesThePositionOnly)
 
 TEST_F(ParticleSystemTest, RemoveAllEmptiesAndKeepsWindAndGravity)
 {
-    int deleted = 0;
     system.remove_all_particles();
     system.wind_x = 1;
     system.gravity_y = 2;
@@ -309,7 +310,6 @@ TEST_F(ParticleRenderTest, BitmapKindsCentreTheirSpriteAndDrawNothingWithoutOne)
     destroy_bitmap(sprite);
 
     clear_to_color(target, 0);
-    int deleted = 0;
     system.add_particle(new CBitmapParticle(50, 50, 0, 0, 0, 1, nullptr));
     system.add_particle(new CRotoBitmapParticle(50, 50, 0, 0, 0, 1, nullptr, 0, 1));
     system.add_particle(new ProbeParticle(100, &deleted));
