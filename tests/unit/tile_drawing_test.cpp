@@ -183,7 +183,7 @@ protected:
     {
         destroy_bitmap(red_picture);
         destroy_bitmap(bmp);
-        destroy_scene();
+        // The scene is shared by every test of the run; ensure_scene makes it once.
     }
 
     void draw(int scroll_x, int scroll_y, int layer, bool editor)
