@@ -253,6 +253,8 @@ void CMapEditor::pick_music()
             print_line("THIS MS-DOS VERSION HAS MUSIC PLAY DISABLED!");
             rest(100);
             print_line("-- press any key --");
+            // A held SPACE must not close the page on its own repeat.
+            input->clear_keys();
             input->read_key();
             rest(10);
         }

@@ -29,6 +29,10 @@ const int MENU_PATH_SIZE = 2048;
 // The folder "levels" beside the program, written into `out` (MENU_PATH_SIZE bytes).
 char *levels_folder(char *out);
 
+// usprintf into a path buffer of MENU_PATH_SIZE bytes; false, rather than a
+// cut path for the game, when the whole text does not fit.
+bool format_path(char *out, const char *format, const char *a, const char *b = nullptr);
+
 // The bare names of the plain files (no folders, nothing read-only, hidden or
 // system) that match `pattern`, in the order the file system gives them.
 std::vector<std::string> list_level_files(const char *pattern);

@@ -7,15 +7,16 @@ enum GameKind { CAMPAIGN, SINGLE_LEVEL };
 const int CAMPAIGN_LIVES = 7;
 const int SINGLE_LEVEL_LIVES = 3;
 
-// usprintf into a path buffer, refusing what would not fit rather than
-// handing the game a cut path.
-bool format_path(char *out, const char *format, const char *a, const char *b = nullptr)
+} // namespace
+
+bool format_path(char *out, const char *format, const char *a, const char *b)
 {
     int length = b ? uszprintf(out, MENU_PATH_SIZE, format, a, b) : uszprintf(out, MENU_PATH_SIZE, format, a);
-    return length >= 0 && length < MENU_PATH_SIZE - 1;
+    // The library counts characters, not bytes: a name with multi-byte
+    // characters can be cut while its count still looks short enough, so
+    // what was written is counted again.
+    return length >= 0 && ustrlen(out) == length;
 }
-
-} // namespace
 
 char *levels_folder(char *out)
 {

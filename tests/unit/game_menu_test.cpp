@@ -56,6 +56,31 @@ TEST(LevelFiles, TheLevelsFolderIsBesideTheProgramWhateverTheCurrentFolder)
     ASSERT_EQ(chdir(previous), 0);
 }
 
+TEST(LevelFiles, APathIsFormedWholeOrRefused)
+{
+    ensure_allegro();
+    const int full = MENU_PATH_SIZE - 1;  // characters that fit beside the ending zero
+    struct Case {
+        int folder_length;
+        const char *name;
+        bool fits;
+    } cases[] = {
+        {full - 2, "m", true},
+        {full - 2, "mm", false},
+        // Two bytes a character: counted in characters alone the cut path looks whole.
+        {full - 4, "\xc3\xa9\xc3\xa9", false},
+        {full - 4, "\xc3\xa9", true},
+    };
+    for (const Case &c : cases) {
+        const std::string folder(c.folder_length, 'f');
+        char path[MENU_PATH_SIZE];
+        EXPECT_EQ(format_path(path, "%s/%s", folder.c_str(), c.name), c.fits) << c.name;
+        if (c.fits) {
+            EXPECT_EQ(std::string(path), folder + "/" + c.name);
+        }
+    }
+}
+
 TEST(PaintMenuBackground, PaintsThePictureOncePerFrameOnly)
 {
     ensure_screen();
