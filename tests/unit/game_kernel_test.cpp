@@ -23,7 +23,7 @@ const int FLOOR = 1;
 const int EXIT = 2;
 const int KEY = 3;
 
-struct LevelSpec {
+struct TestLevel {
     int start_x = 10;
     int start_y = 10;
     int minutes = 5;
@@ -33,19 +33,19 @@ struct LevelSpec {
     std::vector<std::tuple<int, int, int, int>> extra;
 };
 
-std::string write_level(const std::string &path, const LevelSpec &spec)
+std::string write_level(const std::string &path, const TestLevel &level)
 {
     CTileMap map;
     map.clear_map();
-    map.start_x = spec.start_x;
-    map.start_y = spec.start_y;
-    map.time_minutes = spec.minutes;
-    map.time_seconds = spec.seconds;
-    for (int x = spec.start_x - 2; x <= spec.start_x + 2; x++)
-        for (int y = spec.start_y - 2; y <= spec.start_y + 2; y++)
+    map.start_x = level.start_x;
+    map.start_y = level.start_y;
+    map.time_minutes = level.minutes;
+    map.time_seconds = level.seconds;
+    for (int x = level.start_x - 2; x <= level.start_x + 2; x++)
+        for (int y = level.start_y - 2; y <= level.start_y + 2; y++)
             map.set_tile(x, y, 0, FLOOR);
-    map.set_tile(spec.start_x, spec.start_y, 0, spec.start_tile);
-    for (const auto &tile : spec.extra)
+    map.set_tile(level.start_x, level.start_y, 0, level.start_tile);
+    for (const auto &tile : level.extra)
         map.set_tile(std::get<0>(tile), std::get<1>(tile), std::get<2>(tile), std::get<3>(tile));
     EXPECT_FALSE(map.save_map(path.c_str()));
     return path;
@@ -100,9 +100,9 @@ protected:
         destroy_bitmap(shadow);
     }
 
-    void load(const LevelSpec &spec)
+    void load(const TestLevel &level)
     {
-        kernel().load_level_file(write_level(dir + "/level.map", spec).c_str());
+        kernel().load_level_file(write_level(dir + "/level.map", level).c_str());
         // A fresh clock takes its first second at the first tick.
         kernel().tile_map.tick_countdown = -1;
     }
@@ -132,10 +132,10 @@ TEST_F(KernelInMemory, PlacingTheBallPutsItsSquareInTheMiddleOfTheStartCell)
 {
     kernel().ball.dx = 3;
     kernel().ball.z = -20;
-    LevelSpec spec;
-    spec.start_x = 3;
-    spec.start_y = 200;
-    load(spec);
+    TestLevel level;
+    level.start_x = 3;
+    level.start_y = 200;
+    load(level);
     EXPECT_EQ(kernel().ball.x, 3 * 64 + 7);
     EXPECT_EQ(kernel().ball.y, 200 * 64 + 7);
     EXPECT_EQ(kernel().ball.z, 1.0f);
@@ -148,7 +148,7 @@ TEST_F(KernelInMemory, PlacingTheBallPutsItsSquareInTheMiddleOfTheStartCell)
 
 TEST_F(KernelInMemory, PlayingTimeGainsASecondEvery31TicksAndTheScoreFollowsTheBall)
 {
-    load(LevelSpec());
+    load(TestLevel());
     CGameKernel::stats_tick_counter = 0;
     kernel().stats.reset();
     kernel().ball.score = 77;
@@ -164,7 +164,7 @@ TEST_F(KernelInMemory, PlayingTimeGainsASecondEvery31TicksAndTheScoreFollowsTheB
 
 TEST_F(KernelInMemory, PauseDropsTheTicksOwedSoTheyAreNotCaughtUp)
 {
-    load(LevelSpec());
+    load(TestLevel());
     CGameKernel::speed_counter = 7;
     key[KEY_P] = 1;
     mouse_b = 1;  // ends the pause's wait
@@ -194,10 +194,10 @@ TEST_F(KernelInMemory, CountdownReleasesOneNumberPerClockSecondFromTenDownToZero
         {0, 5, {"0"}},
     };
     for (const CountdownCase &c : cases) {
-        LevelSpec spec;
-        spec.minutes = 0;
-        spec.seconds = c.start_seconds;
-        load(spec);
+        TestLevel level;
+        level.minutes = 0;
+        level.seconds = c.start_seconds;
+        load(level);
         CGameKernel::last_countdown_second = c.released_before;
         std::vector<std::string> released, plain;
         int ticks = 0;
@@ -223,11 +223,11 @@ TEST_F(KernelInMemory, TimeUpBeatsTheExitOnTheSameTick)
         {2, {0, 2}},
     };
     for (const auto &c : cases) {
-        LevelSpec spec;
-        spec.minutes = 0;
-        spec.seconds = c.first;
-        spec.start_tile = EXIT;
-        load(spec);
+        TestLevel level;
+        level.minutes = 0;
+        level.seconds = c.first;
+        level.start_tile = EXIT;
+        load(level);
         kernel().tile_map.tick_countdown = 1;
         std::vector<int> results;
         results.push_back(kernel().run_logic_tick());
@@ -238,10 +238,10 @@ TEST_F(KernelInMemory, TimeUpBeatsTheExitOnTheSameTick)
 
 TEST_F(KernelInMemory, WithAKeyLeftTheExitGoesOnAndSometimesSaysCantExit)
 {
-    LevelSpec spec;
-    spec.start_tile = EXIT;
-    spec.extra = {{40, 40, 1, KEY}};
-    load(spec);
+    TestLevel level;
+    level.start_tile = EXIT;
+    level.extra = {{40, 40, 1, KEY}};
+    load(level);
     ASSERT_EQ(kernel().tile_map.indispensable_left, 1);
 
     std::vector<std::string> exploding, plain;
@@ -260,9 +260,9 @@ TEST_F(KernelInMemory, WithAKeyLeftTheExitGoesOnAndSometimesSaysCantExit)
 
 TEST_F(KernelInMemory, TheExitEndsTheLevelOnceNoKeyIsLeft)
 {
-    LevelSpec spec;
-    spec.start_tile = EXIT;
-    load(spec);
+    TestLevel level;
+    level.start_tile = EXIT;
+    load(level);
     EXPECT_EQ(kernel().run_logic_tick(), 0);
     EXPECT_EQ(kernel().run_logic_tick(), 2);
 }
@@ -328,7 +328,7 @@ TEST(GameKernelHud, TextFormats)
 
 TEST_F(KernelInMemory, TheClockTurnsRedAtTenSecondsLeft)
 {
-    load(LevelSpec());
+    load(TestLevel());
     const int purple = makecol(200, 0, 255), red = makecol(255, 0, 0);
     const int cx = SCREEN_W / 2;
     kernel().tile_map.time_minutes = 0;
@@ -346,7 +346,7 @@ TEST_F(KernelInMemory, TheClockTurnsRedAtTenSecondsLeft)
 
 TEST_F(KernelInMemory, ExitBlinksOnceNoKeyIsLeftAndTheKeysLeftShowBefore)
 {
-    load(LevelSpec());
+    load(TestLevel());
     const int w = SCREEN_W;
     const int cyan = makecol(0, 200, 255), gold = makecol(255, 200, 0), keys_blue = makecol(0, 128, 255);
     auto right_corner = [&](int colour) { return count_colour(kernel().double_buffer, w - 60, 0, w, 12, colour); };
@@ -377,7 +377,7 @@ TEST_F(KernelInMemory, ExitBlinksOnceNoKeyIsLeftAndTheKeysLeftShowBefore)
 
 TEST_F(KernelInMemory, ScoreAndBallsSitTopLeftOneLineAndFivePercentApart)
 {
-    load(LevelSpec());
+    load(TestLevel());
     kernel().ball.score = -1234;
     kernel().ball.lives = 3;
     kernel().draw_frame();
@@ -392,7 +392,7 @@ TEST_F(KernelInMemory, ScoreAndBallsSitTopLeftOneLineAndFivePercentApart)
 
 TEST_F(KernelInMemory, F11FlipsTheFpsDisplayOnEveryFrameItIsHeld)
 {
-    load(LevelSpec());
+    load(TestLevel());
     CGameKernel::show_fps = false;
     key[KEY_F11] = 1;
     for (int i = 0; i < 3; i++)
@@ -412,7 +412,7 @@ protected:
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         previous_dir = cwd;
-        load(LevelSpec());
+        load(TestLevel());
         kernel().draw_frame();
     }
     void TearDown() override
@@ -519,9 +519,9 @@ protected:
 
     std::string level(int start_x = 10)
     {
-        LevelSpec spec;
-        spec.start_x = start_x;
-        return write_level(dir + "/level" + std::to_string(start_x) + ".map", spec);
+        TestLevel layout;
+        layout.start_x = start_x;
+        return write_level(dir + "/level" + std::to_string(start_x) + ".map", layout);
     }
 
     // Whether the screen shows `text` centred at y in `colour`, drawn with a
@@ -647,9 +647,9 @@ protected:
     {
         std::vector<std::string> args = {"dat", "-a", "-t", "DATA", name + ".fmp"};
         for (int n : numbers) {
-            LevelSpec spec;
-            spec.start_x = 10 + n;
-            write_level(dir + "/" + std::to_string(n) + ".map", spec);
+            TestLevel level;
+            level.start_x = 10 + n;
+            write_level(dir + "/" + std::to_string(n) + ".map", level);
             args.push_back(std::to_string(n) + ".map");
         }
         ProcessResult packed = run_process(args, dir);
