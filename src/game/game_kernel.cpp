@@ -1,6 +1,7 @@
 #include "game/game_kernel.h"
 
 #include "core/raise_error.h"
+#include "core/screen_utils.h"
 
 namespace {
 
@@ -13,6 +14,11 @@ void CGameKernel::show_loading_banner()
     clear_bitmap(screen);
     textout_centre_ex(screen, font, "[   Please wait... loading...   ]", SCREEN_W / 2, SCREEN_H / 2,
                       makecol(255, 255, 255), makecol(0, 0, 64));
+}
+
+void CGameKernel::show_message(FONT *f, const char *text)
+{
+    textout_centre_shadow(screen, f, text, SCREEN_W / 2, SCREEN_H / 2, makecol(0, 0, 0), makecol(0, 255, 255));
 }
 
 int CGameKernel::timer_installed_count = 0;

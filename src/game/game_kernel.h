@@ -106,6 +106,8 @@ private:
     int show_won_campaign_screen();
 
     static void show_loading_banner();
+    // The overlays' texts in the middle of the screen, cyan over a black shadow.
+    static void show_message(FONT *f, const char *text);
 };
 
 // Shown in place of the usual confirmation when no screenshot file could be written.

@@ -9,11 +9,6 @@ const int BONUS_PER_SECOND = 100;
 const int STATS_BLOCK_Y = 150;
 const int CAMPAIGN_NAME_SIZE = 4096;
 
-void show_message(FONT *f, const char *text)
-{
-    textout_centre_shadow(screen, f, text, SCREEN_W / 2, SCREEN_H / 2, makecol(0, 0, 0), makecol(0, 255, 255));
-}
-
 void show_hit_any_key(int colour)
 {
     textout_centre_ex(screen, font, "-- Hit any key to continue --", SCREEN_W / 2, SCREEN_H - text_height(font),

@@ -6,16 +6,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-// The overlays' question and pause texts, cyan over a black shadow.
-void show_centred_message(FONT *f, const char *text)
-{
-    textout_centre_shadow(screen, f, text, SCREEN_W / 2, SCREEN_H / 2, makecol(0, 0, 0), makecol(0, 255, 255));
-}
-
-}  // namespace
-
 int CGameKernel::game_loop()
 {
     trace_log.add("CGameKernel::game_loop()");
@@ -80,7 +70,7 @@ void CGameKernel::ask_to_quit(int &result)
 {
     sound_player.music_pause();
     draw_scanlines(screen);
-    show_centred_message(messages_font, "END GAME? Y/N");
+    show_message(messages_font, "END GAME? Y/N");
     clear_keybuf();
     rest(25);
     clear_keybuf();
@@ -134,7 +124,7 @@ void CGameKernel::pause_game()
 {
     sound_player.music_pause();
     draw_scanlines(screen);
-    show_centred_message(messages_font, "- PAUSE -");
+    show_message(messages_font, "- PAUSE -");
     wait_for_input();
     draw_frame();
     // The time spent paused is not caught up.
