@@ -238,16 +238,14 @@ bool CTileMap::load_tile_set(const char *file)
     if (tile_set.load_datafile(file))
         return true;
 
-    const char *config_name = "TILE_SET_CFG_TXT";
-    void *config_text = tile_set.get_resource_dat(config_name);
-    if (!config_text)
+    DATAFILE *config_entry = tile_set.get_resource("TILE_SET_CFG_TXT");
+    if (!config_entry || !config_entry->dat)
         return true;
-    DATAFILE *config_entry = tile_set.get_resource(config_name);
 
     // The tile set's text is the library's configuration only while it is
     // read; the player's settings are current again afterwards.
     push_config_state();
-    set_config_data(static_cast<const char *>(config_text), config_entry->size);
+    set_config_data(static_cast<const char *>(config_entry->dat), config_entry->size);
     for (int n = 1; n < TILE_TYPES; n++)
         tile_types[n].load_from_config(n, &tile_set);
     pop_config_state();
