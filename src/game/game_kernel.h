@@ -114,7 +114,7 @@ private:
 const char SCREENSHOT_FAILED_TEXT[] = "Screenshot could not be saved";
 
 // World size in pixels: the camera never shows anything beyond it.
-const int MAP_PIXELS = 256 * 64;
+const int MAP_PIXELS = CTileMap::MAP_SIZE * CTileMap::TILE_SIZE;
 
 // Texts of the HUD.
 std::string hud_clock_text(int minutes, int seconds);
