@@ -133,7 +133,6 @@ void CGameKernel::shutdown()
         trace_log.add("\ttimer_installed_count = %d", timer_installed_count);
         if (timer_installed_count == 0) {
             remove_timers();
-            timer_installed_count = 0;
             trace_log.add("\tTimer totally removed");
         }
     }
