@@ -114,6 +114,21 @@ std::string make_temp_dir()
     return made ? std::string(made) : std::string();
 }
 
+CurrentDirGuard::CurrentDirGuard()
+{
+    char here[4096];
+    if (getcwd(here, sizeof here))
+        previous = here;
+    else
+        ADD_FAILURE() << "the current folder cannot be found";
+}
+
+CurrentDirGuard::~CurrentDirGuard()
+{
+    if (!previous.empty() && chdir(previous.c_str()) != 0)
+        ADD_FAILURE() << "cannot go back to " << previous;
+}
+
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -27,6 +27,20 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::strin
 // A fresh empty folder under the system's temporary folder.
 std::string make_temp_dir();
 
+// Remembers the test process's current folder and makes it current again when
+// it goes, so that a test may work from folders of its own (a failure when the
+// folder cannot be found or gone back to).
+class CurrentDirGuard {
+public:
+    CurrentDirGuard();
+    ~CurrentDirGuard();
+    CurrentDirGuard(const CurrentDirGuard &) = delete;
+    CurrentDirGuard &operator=(const CurrentDirGuard &) = delete;
+
+private:
+    std::string previous;
+};
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
 bool file_exists(const std::string &path);

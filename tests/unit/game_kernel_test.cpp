@@ -409,22 +409,14 @@ protected:
     void SetUp() override
     {
         KernelInMemory::SetUp();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_dir = cwd;
         load(TestLevel());
         kernel().draw_frame();
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(previous_dir.c_str()), 0);
-        KernelInMemory::TearDown();
     }
     bool screen_says(const char *text)
     {
         return shows_centred_text(screen, font, text, SCREEN_W / 2, SCREEN_H / 2, makecol(255, 255, 255));
     }
-    std::string previous_dir;
+    CurrentDirGuard back;
 };
 
 TEST_F(KernelScreenshot, ASavedScreenshotIsConfirmed)
@@ -499,9 +491,6 @@ protected:
         ensure_screen();
         ensure_scene();
         dir = make_temp_dir();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_dir = cwd;
         ASSERT_EQ(chdir(game_dir().c_str()), 0);
         kernel.reset(new ScriptedKernel);
         kernel->ball.controller.use_keyboard = false;
@@ -514,7 +503,6 @@ protected:
     {
         mouse_b = 0;
         kernel.reset();
-        ASSERT_EQ(chdir(previous_dir.c_str()), 0);
     }
 
     std::string level(int start_x = 10)
@@ -538,8 +526,8 @@ protected:
         return shown;
     }
 
+    CurrentDirGuard back;
     std::string dir;
-    std::string previous_dir;
     std::unique_ptr<ScriptedKernel> kernel;
 };
 

@@ -64,9 +64,6 @@ protected:
     {
         ensure_screen();
         ensure_scene();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_dir = cwd;
         dir = make_temp_dir();
         for (const char *name : {"tileset.dat", "backgr.dat"})
             ASSERT_EQ(symlink((game_dir() + "/" + name).c_str(), (dir + "/" + name).c_str()), 0);
@@ -79,7 +76,6 @@ protected:
     {
         editor->end_run();
         editor.reset();
-        ASSERT_EQ(chdir(previous_dir.c_str()), 0);
     }
 
     // One pass in which the keys are held down while it runs.
@@ -104,9 +100,10 @@ protected:
     }
     int cell(int x, int y, int layer) { return editor->map.grid[x][y][layer]; }
 
+    CurrentDirGuard back;
     ScriptedInput hands;
     std::unique_ptr<CMapEditor> editor;
-    std::string dir, previous_dir;
+    std::string dir;
 };
 
 TEST_F(EditorRun, StartsOnAnEmptyMapCentredOnTheStartCell)
