@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -56,8 +55,7 @@ std::string corridor_level()
 std::string prepare_run_folder()
 {
     std::string dir = make_temp_dir();
-    for (const char *name : {"tileset.dat", "sprites.dat", "backgr.dat"})
-        EXPECT_EQ(symlink((game_dir() + "/" + name).c_str(), (dir + "/" + name).c_str()), 0);
+    EXPECT_TRUE(link_game_files(dir, {"tileset.dat", "sprites.dat", "backgr.dat"}));
     write_file(dir + "/corridor.map", corridor_level());
     write_file(dir + "/track.txt", "# hold right all the way\n120*0x8\n");
     return dir;

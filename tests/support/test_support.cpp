@@ -159,3 +159,10 @@ std::string game_program()
     return game_dir() + "/rolvi";
 }
 
+bool link_game_files(const std::string &dir, const std::vector<std::string> &names)
+{
+    for (const std::string &name : names)
+        if (symlink((game_dir() + "/" + name).c_str(), (dir + "/" + name).c_str()) != 0)
+            return false;
+    return true;
+}

@@ -48,3 +48,7 @@ bool file_exists(const std::string &path);
 // The game folder of the build (build/game) and the program in it.
 std::string game_dir();
 std::string game_program();
+
+// Links the named files of the game folder into `dir`, as the game finds its
+// data files beside it. False when one cannot be linked.
+bool link_game_files(const std::string &dir, const std::vector<std::string> &names);

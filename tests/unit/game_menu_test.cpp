@@ -116,7 +116,7 @@ protected:
         ensure_screen();
         install_keyboard();
         dir = make_temp_dir();
-        ASSERT_EQ(symlink((game_dir() + "/gui.dat").c_str(), (dir + "/gui.dat").c_str()), 0);
+        ASSERT_TRUE(link_game_files(dir, {"gui.dat"}));
         ASSERT_EQ(chdir(dir.c_str()), 0);
         game_menu.reset(new CGameMenu);
         game_menu->load_menu_data();

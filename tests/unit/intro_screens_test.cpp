@@ -71,7 +71,7 @@ protected:
     {
         ensure_screen();
         std::string dir = make_temp_dir();
-        ASSERT_EQ(symlink((game_dir() + "/intro.dat").c_str(), (dir + "/intro.dat").c_str()), 0);
+        ASSERT_TRUE(link_game_files(dir, {"intro.dat"}));
         ASSERT_EQ(chdir(dir.c_str()), 0);
         intro.load_datafile("intro.dat");
     }

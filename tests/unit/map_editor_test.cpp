@@ -65,8 +65,7 @@ protected:
         ensure_screen();
         ensure_scene();
         dir = make_temp_dir();
-        for (const char *name : {"tileset.dat", "backgr.dat"})
-            ASSERT_EQ(symlink((game_dir() + "/" + name).c_str(), (dir + "/" + name).c_str()), 0);
+        ASSERT_TRUE(link_game_files(dir, {"tileset.dat", "backgr.dat"}));
         ASSERT_EQ(chdir(dir.c_str()), 0);
         editor.reset(new CMapEditor);
         editor->set_input(&hands);
