@@ -20,10 +20,6 @@ class DatafileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The test framework restores its flags after every test, so the
-        // style that ensure_allegro() chose lasts for one test only: a forked
-        // child would share the parent's X connection.
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
         ensure_allegro();
         dir = make_temp_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);

@@ -212,9 +212,6 @@ TEST_F(TileSetTest, NameLongerThanTheRecordIsCutAndStillFindsItsObject)
 
 TEST_F(TileSetTest, MissingObjectNameIsFatal)
 {
-    // Flags are restored after every test; a forked child would close the
-    // display connection it shares with this process.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string dat = make_tile_set("[TILE_4]\nspr = NO_SUCH_BMP\n");
     EXPECT_EXIT(map->load_tile_set(dat.c_str()), ::testing::ExitedWithCode(255), "NO_SUCH_BMP");
 }
