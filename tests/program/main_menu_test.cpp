@@ -12,18 +12,6 @@
 
 namespace {
 
-// True when `expected` appear in `lines` in this order, other lines between.
-bool in_order(const std::vector<std::string> &lines, const std::vector<std::string> &expected, std::string *missing)
-{
-    size_t next = 0;
-    for (const std::string &line : lines)
-        if (next < expected.size() && line == expected[next])
-            next++;
-    if (next < expected.size())
-        *missing = expected[next];
-    return next == expected.size();
-}
-
 bool all_steps_done(const ProcessResult &run, const std::string &script)
 {
     std::istringstream words(script);
