@@ -51,16 +51,6 @@ std::string write_level(const std::string &path, const TestLevel &level)
     return path;
 }
 
-// Pixels of exactly `colour` inside a rectangle of `bmp`.
-int count_colour(BITMAP *bmp, int x1, int y1, int x2, int y2, int colour)
-{
-    int n = 0;
-    for (int y = y1; y < y2; y++)
-        for (int x = x1; x < x2; x++)
-            n += getpixel(bmp, x, y) == colour;
-    return n;
-}
-
 // A kernel with everything a tick and a frame need, made in memory: no data
 // files, the library's font everywhere, a plain 50 x 50 ball and a tile set
 // of three types set by hand.
@@ -335,13 +325,13 @@ TEST_F(KernelInMemory, TheClockTurnsRedAtTenSecondsLeft)
 
     kernel().tile_map.time_seconds = 11;
     kernel().draw_frame();
-    EXPECT_GT(count_colour(kernel().double_buffer, cx - 40, 0, cx + 40, 12, purple), 0);
-    EXPECT_EQ(count_colour(kernel().double_buffer, cx - 40, 0, cx + 40, 12, red), 0);
+    EXPECT_GT(count_pixels(kernel().double_buffer, purple, cx - 40, 0, cx + 40, 12), 0);
+    EXPECT_EQ(count_pixels(kernel().double_buffer, red, cx - 40, 0, cx + 40, 12), 0);
 
     kernel().tile_map.time_seconds = 10;
     kernel().draw_frame();
-    EXPECT_EQ(count_colour(kernel().double_buffer, cx - 40, 0, cx + 40, 12, purple), 0);
-    EXPECT_GT(count_colour(kernel().double_buffer, cx - 40, 0, cx + 40, 12, red), 0);
+    EXPECT_EQ(count_pixels(kernel().double_buffer, purple, cx - 40, 0, cx + 40, 12), 0);
+    EXPECT_GT(count_pixels(kernel().double_buffer, red, cx - 40, 0, cx + 40, 12), 0);
 }
 
 TEST_F(KernelInMemory, ExitBlinksOnceNoKeyIsLeftAndTheKeysLeftShowBefore)
@@ -349,7 +339,7 @@ TEST_F(KernelInMemory, ExitBlinksOnceNoKeyIsLeftAndTheKeysLeftShowBefore)
     load(TestLevel());
     const int w = SCREEN_W;
     const int cyan = makecol(0, 200, 255), gold = makecol(255, 200, 0), keys_blue = makecol(0, 128, 255);
-    auto right_corner = [&](int colour) { return count_colour(kernel().double_buffer, w - 60, 0, w, 12, colour); };
+    auto right_corner = [&](int colour) { return count_pixels(kernel().double_buffer, colour, w - 60, 0, w, 12); };
 
     kernel().tile_map.indispensable_left = 0;
     CGameKernel::blink_counter = 0;  // frame 1 of the cycle

@@ -27,11 +27,7 @@ bool same_pixels(BITMAP *a, BITMAP *b)
 
 bool all_one_colour(BITMAP *bmp, int colour)
 {
-    for (int y = 0; y < bmp->h; y++)
-        for (int x = 0; x < bmp->w; x++)
-            if (getpixel(bmp, x, y) != colour)
-                return false;
-    return true;
+    return count_pixels(bmp, colour) == bmp->w * bmp->h;
 }
 
 std::unique_ptr<BITMAP, void (*)(BITMAP *)> closing_text_on_white(const std::string &text)

@@ -1,5 +1,6 @@
 #include "editor/map_editor.h"
 
+#include "support/screen_text.h"
 #include "support/test_support.h"
 
 #include <allegro.h>
@@ -237,15 +238,6 @@ TEST_F(EditorRun, TileChoiceWrapsAndTheWheelMovesOneStepAPass)
     EXPECT_EQ(editor->current_tile, 254);
 }
 
-int pixels_of(BITMAP *bmp, int colour)
-{
-    int n = 0;
-    for (int y = 0; y < bmp->h; y++)
-        for (int x = 0; x < bmp->w; x++)
-            n += getpixel(bmp, x, y) == colour;
-    return n;
-}
-
 TEST_F(EditorRun, ThePointerShowsTheTileTypeOrItsNumber)
 {
     BITMAP *cursor = editor->mouse_cursor;
@@ -253,13 +245,13 @@ TEST_F(EditorRun, ThePointerShowsTheTileTypeOrItsNumber)
 
     editor->current_tile = 0;
     editor->update_cursor();
-    EXPECT_GT(pixels_of(cursor, blue), 0);
-    EXPECT_EQ(pixels_of(cursor, blue) + pixels_of(cursor, mask), 32 * 32);
+    EXPECT_GT(count_pixels(cursor, blue), 0);
+    EXPECT_EQ(count_pixels(cursor, blue) + count_pixels(cursor, mask), 32 * 32);
 
     editor->current_tile = NO_SPRITE;
     editor->update_cursor();
-    EXPECT_GT(pixels_of(cursor, red), 0);
-    EXPECT_EQ(pixels_of(cursor, red) + pixels_of(cursor, mask), 32 * 32);
+    EXPECT_GT(count_pixels(cursor, red), 0);
+    EXPECT_EQ(count_pixels(cursor, red) + count_pixels(cursor, mask), 32 * 32);
 
     editor->current_tile = 1;
     editor->update_cursor();
@@ -289,11 +281,11 @@ TEST_F(EditorRun, GridSwitchDrawsOrHidesTheMarksAndLastsToTheNextRun)
 {
     int grey = makecol(128, 128, 128);
     editor->redraw(-1, true);
-    EXPECT_GT(pixels_of(screen, grey), 0);
+    EXPECT_GT(count_pixels(screen, grey), 0);
 
     press({KEY_G});
     EXPECT_FALSE(editor->draw_grid);
-    EXPECT_EQ(pixels_of(screen, grey), 0);
+    EXPECT_EQ(count_pixels(screen, grey), 0);
 
     editor->end_run();
     editor->begin_run();
