@@ -2,6 +2,7 @@
 
 #include "game/explosive_text_particle.h"
 #include "game/text_particle.h"
+#include "support/datafile_builder.h"
 #include "support/screen_text.h"
 #include "support/test_support.h"
 
@@ -623,16 +624,15 @@ protected:
     // A campaign datafile holding level n (start column 10 + n) for each n given.
     std::string campaign(const std::string &name, std::vector<int> numbers)
     {
-        std::vector<std::string> args = {"dat", "-a", "-t", "DATA", name + ".fmp"};
+        std::vector<std::string> levels;
         for (int n : numbers) {
             TestLevel level;
             level.start_x = 10 + n;
-            write_level(dir + "/" + std::to_string(n) + ".map", level);
-            args.push_back(std::to_string(n) + ".map");
+            levels.push_back(write_level(dir + "/" + std::to_string(n) + ".map", level));
         }
-        ProcessResult packed = run_process(args, dir);
-        EXPECT_EQ(packed.exit_status, 0) << packed.output;
-        return dir + "/" + name + ".fmp";
+        const std::string file = dir + "/" + name + ".fmp";
+        EXPECT_TRUE(add_to_datafile(file, levels, "DATA"));
+        return file;
     }
 };
 
