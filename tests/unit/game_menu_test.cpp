@@ -115,7 +115,7 @@ protected:
     {
         ensure_screen();
         install_keyboard();
-        dir = make_temp_dir();
+        std::string dir = make_temp_dir();
         ASSERT_TRUE(link_game_files(dir, {"gui.dat"}));
         ASSERT_EQ(chdir(dir.c_str()), 0);
         game_menu.reset(new CGameMenu);
@@ -132,7 +132,6 @@ protected:
     std::string config() { return file_exists("rolvi.cfg") ? read_file("rolvi.cfg") : "(none)"; }
 
     CurrentDirGuard back;
-    std::string dir;
     std::unique_ptr<CGameMenu> game_menu;  // built once the library runs
 };
 

@@ -264,8 +264,7 @@ protected:
     {
         InputControllerTest::SetUp();
         ensure_allegro();
-        dir = make_temp_dir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(chdir(make_temp_dir().c_str()), 0);
     }
     void TearDown() override
     {
@@ -295,7 +294,6 @@ protected:
     }
 
     CurrentDirGuard back;
-    std::string dir;
 };
 
 TEST_F(InputConfigurationTest, SaveAndLoadRoundTrip)
