@@ -178,8 +178,8 @@ void CWDatafile::build_name_index()
 
 DATAFILE *CWDatafile::get_resource(const std::string &name)
 {
-    auto found = name_index.lower_bound(name);
-    if (found != name_index.end() && found->first == name)
+    auto found = name_index.find(name);
+    if (found != name_index.end())
         return found->second;
     if (datafile_errors_are_fatal)
         raise_error("FATAL ERROR!\nCWDatafile::get_resource(\"%s\")\nCan't find resource.", name.c_str());

@@ -10,13 +10,13 @@ const int LINE_CHARACTERS = 1023;
 const int CLOSING_PICTURES = 5;
 const int PICTURE_TOP = 5;
 
+}  // namespace
+
 void show_loading_line()
 {
     textout_centre_ex(screen, font, "[   Please wait... loading...   ]", SCREEN_W / 2, SCREEN_H / 2,
                       makecol(255, 255, 255), makecol(0, 0, 64));
 }
-
-}  // namespace
 
 void show_maker_logo()
 {

@@ -52,12 +52,6 @@ void start_library_services(const CommandLineSettings &settings, CTraceLog &trac
         start_sound(trace);
 }
 
-void show_loading_line()
-{
-    textout_centre_ex(screen, font, "[   Please wait... loading...   ]", SCREEN_W / 2, SCREEN_H / 2,
-                      makecol(255, 255, 255), makecol(0, 0, 64));
-}
-
 }  // namespace
 
 CommandLineSettings::CommandLineSettings() : gfx_driver(GFX_AUTODETECT_FULLSCREEN) {}

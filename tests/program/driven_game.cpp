@@ -43,3 +43,14 @@ std::vector<std::string> lines_of(const std::string &text)
         lines.push_back(line);
     return lines;
 }
+
+bool in_order(const std::vector<std::string> &lines, const std::vector<std::string> &expected, std::string *missing)
+{
+    size_t next = 0;
+    for (const std::string &line : lines)
+        if (next < expected.size() && line == expected[next])
+            next++;
+    if (next < expected.size())
+        *missing = expected[next];
+    return next == expected.size();
+}

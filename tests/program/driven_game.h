@@ -19,3 +19,7 @@ extern const char QUIT_FROM_MAIN_MENU[];
 
 // The lines of a text, without their line ends.
 std::vector<std::string> lines_of(const std::string &text);
+
+// True when `expected` appear in `lines` in this order, other lines between;
+// else `missing` names the first that does not.
+bool in_order(const std::vector<std::string> &lines, const std::vector<std::string> &expected, std::string *missing);

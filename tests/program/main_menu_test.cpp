@@ -2,6 +2,7 @@
 // display, steered by the test-only menu driver's script.
 
 #include "driven_game.h"
+#include "support/level_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,6 @@
 #include <vector>
 
 namespace {
-
-// True when `expected` appear in `lines` in this order, other lines between.
-bool in_order(const std::vector<std::string> &lines, const std::vector<std::string> &expected, std::string *missing)
-{
-    size_t next = 0;
-    for (const std::string &line : lines)
-        if (next < expected.size() && line == expected[next])
-            next++;
-    if (next < expected.size())
-        *missing = expected[next];
-    return next == expected.size();
-}
 
 bool all_steps_done(const ProcessResult &run, const std::string &script)
 {
@@ -40,21 +29,14 @@ size_t count_of(const std::vector<std::string> &lines, const std::string &line)
     return std::count(lines.begin(), lines.end(), line);
 }
 
-// A level file as the game writes it: stone floor around the start cell,
-// a minute on the clock.
+// Stone floor around the start cell, a minute on the clock.
 std::string one_cell_level()
 {
-    std::string bytes(132000, '\0');
-    bytes.replace(0, 6, "666MAP");
-    bytes[6] = 10;
-    bytes[7] = 10;
-    bytes[8] = 1;
-    bytes[9] = 0;
+    LevelBytes level(10, 10, 1, 0);
     for (int x = 9; x <= 11; x++)
         for (int y = 9; y <= 11; y++)
-            bytes[10 + 256 * x + y] = 1;
-    bytes[131082] = 1;
-    return bytes;
+            level.set(x, y, 0, 1);
+    return level.bytes;
 }
 
 TEST(MainMenu, ThePlayerReachesTheMainMenuAndQuitsWithY)

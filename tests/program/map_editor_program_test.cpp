@@ -2,6 +2,7 @@
 #include "support/x_keys.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,7 +64,7 @@ TEST(MapEditorProgram, SavesAPlacedTileThroughTheFileSelector)
     PrivateDisplay display;
     ASSERT_TRUE(display.ready());
     std::string dir = make_temp_dir();
-    run_process({"mkdir", "levels"}, dir);
+    mkdir((dir + "/levels").c_str(), 0755);
     ProcessResult run;
     std::thread program([&] { run = run_process(editor_command(display), dir); });
 

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 #include <ostream>
@@ -67,8 +66,7 @@ TEST_P(ShippedLevelPlay, TheRoutesTrackWinsTheLevelInTheGame)
     ASSERT_TRUE(play.won) << play.story;
 
     const std::string dir = make_temp_dir();
-    for (const char *name : {"tileset.dat", "sprites.dat", "backgr.dat"})
-        ASSERT_EQ(symlink((game_dir() + "/" + name).c_str(), (dir + "/" + name).c_str()), 0);
+    ASSERT_TRUE(link_game_files(dir, {"tileset.dat", "sprites.dat", "backgr.dat"}));
     write_file(dir + "/track.txt", track_text(play.track));
     const int screenshot_tick = static_cast<int>(play.track.size()) / 2;
     const ProcessResult run = run_process(

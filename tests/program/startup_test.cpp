@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,12 +40,8 @@ TEST(Startup, AWholeRunTracesMainAndTheApplicationInOrder)
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
               std::vector<std::string>(expected.begin(), expected.begin() + 3));
     // Other objects add lines of their own in between; ours come in this order.
-    size_t next = 0;
-    for (const std::string &line : lines)
-        if (next < expected.size() && line == expected[next])
-            next++;
-    EXPECT_EQ(next, expected.size()) << "missing or out of order: " << expected[std::min(next, expected.size() - 1)]
-                                     << "\n" << text;
+    std::string missing;
+    EXPECT_TRUE(in_order(lines, expected, &missing)) << "missing or out of order: " << missing << "\n" << text;
 
     std::vector<std::string> tail(lines.end() - 3, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"", "main() finished", "Stops 3D software rendered scene -> destroy_scene()"}));

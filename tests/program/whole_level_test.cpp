@@ -1,37 +1,17 @@
 // One level played from the loading banner to the won screen, through the
 // kernel's single-level road, by the test-only driver with a scripted track.
 
+#include "support/level_bytes.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
 namespace {
 
 const int STONE = 1, BRICK = 5, EXIT_PORTAL = 18, COIN = 20, KEY = 23;
-
-// A level file as the game writes it: magic, start cell, time, both layers
-// column by column, background and music, filler up to the fixed size.
-class LevelBytes {
-public:
-    LevelBytes(int start_x, int start_y, int minutes, int seconds) : bytes(132000, '\x40')
-    {
-        bytes.replace(0, 6, "666MAP");
-        bytes[6] = (char)start_x;
-        bytes[7] = (char)start_y;
-        bytes[8] = (char)minutes;
-        bytes[9] = (char)seconds;
-        for (int i = 0; i < 2 * 65536; i++)
-            bytes[10 + i] = 0;
-        bytes[131082] = 1;
-        bytes[131083] = 0;
-    }
-    void set(int x, int y, int layer, int tile) { bytes[10 + layer * 65536 + 256 * x + y] = (char)tile; }
-    std::string bytes;
-};
 
 // A walled corridor from the start cell to an exit five cells to the right,
 // with a coin and a key on the way.
@@ -56,8 +36,7 @@ std::string corridor_level()
 std::string prepare_run_folder()
 {
     std::string dir = make_temp_dir();
-    for (const char *name : {"tileset.dat", "sprites.dat", "backgr.dat"})
-        EXPECT_EQ(symlink((game_dir() + "/" + name).c_str(), (dir + "/" + name).c_str()), 0);
+    EXPECT_TRUE(link_game_files(dir, {"tileset.dat", "sprites.dat", "backgr.dat"}));
     write_file(dir + "/corridor.map", corridor_level());
     write_file(dir + "/track.txt", "# hold right all the way\n120*0x8\n");
     return dir;

@@ -24,3 +24,17 @@ bool shows_centred_text(BITMAP *bmp, FONT *f, const char *text, int x, int y, in
     destroy_bitmap(probe);
     return shown && painted > 0;
 }
+
+int count_pixels(BITMAP *bmp, int colour)
+{
+    return count_pixels(bmp, colour, 0, 0, bmp->w, bmp->h);
+}
+
+int count_pixels(BITMAP *bmp, int colour, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (int y = y1; y < y2; y++)
+        for (int x = x1; x < x2; x++)
+            n += getpixel(bmp, x, y) == colour;
+    return n;
+}

@@ -114,6 +114,21 @@ std::string make_temp_dir()
     return made ? std::string(made) : std::string();
 }
 
+CurrentDirGuard::CurrentDirGuard()
+{
+    char here[4096];
+    if (getcwd(here, sizeof here))
+        previous = here;
+    else
+        ADD_FAILURE() << "the current folder cannot be found";
+}
+
+CurrentDirGuard::~CurrentDirGuard()
+{
+    if (!previous.empty() && chdir(previous.c_str()) != 0)
+        ADD_FAILURE() << "cannot go back to " << previous;
+}
+
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -144,3 +159,10 @@ std::string game_program()
     return game_dir() + "/rolvi";
 }
 
+bool link_game_files(const std::string &dir, const std::vector<std::string> &names)
+{
+    for (const std::string &name : names)
+        if (symlink((game_dir() + "/" + name).c_str(), (dir + "/" + name).c_str()) != 0)
+            return false;
+    return true;
+}

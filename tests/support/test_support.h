@@ -27,6 +27,20 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::strin
 // A fresh empty folder under the system's temporary folder.
 std::string make_temp_dir();
 
+// Remembers the test process's current folder and makes it current again when
+// it goes, so that a test may work from folders of its own (a failure when the
+// folder cannot be found or gone back to).
+class CurrentDirGuard {
+public:
+    CurrentDirGuard();
+    ~CurrentDirGuard();
+    CurrentDirGuard(const CurrentDirGuard &) = delete;
+    CurrentDirGuard &operator=(const CurrentDirGuard &) = delete;
+
+private:
+    std::string previous;
+};
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
 bool file_exists(const std::string &path);
@@ -34,3 +48,7 @@ bool file_exists(const std::string &path);
 // The game folder of the build (build/game) and the program in it.
 std::string game_dir();
 std::string game_program();
+
+// Links the named files of the game folder into `dir`, as the game finds its
+// data files beside it. False when one cannot be linked.
+bool link_game_files(const std::string &dir, const std::vector<std::string> &names);

@@ -23,11 +23,6 @@ int ignore_x_errors(Display *, XErrorEvent *)
     return 0;
 }
 
-bool path_exists(const std::string &path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
-
 Window find_window(Display *display, Window window, const std::string &title)
 {
     char *name = nullptr;
@@ -49,20 +44,22 @@ Window find_window(Display *display, Window window, const std::string &title)
     return found;
 }
 
-// The window and the windows inside it that some client reads keys from.
-void collect_windows(Display *display, Window window, std::vector<Window> &out)
+// The window, or else the first window inside it, that some client reads keys from.
+Window key_window(Display *display, Window window)
 {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) && (attributes.all_event_masks & KeyPressMask))
-        out.push_back(window);
+        return window;
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
+    Window found = 0;
     if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; i++)
-            collect_windows(display, children[i], out);
+        for (unsigned int i = 0; i < count && !found; i++)
+            found = key_window(display, children[i]);
         if (children)
             XFree(children);
     }
+    return found;
 }
 
 void send_key_event(Display *display, Window window, int type, unsigned int keycode)
@@ -87,7 +84,7 @@ PrivateDisplay::PrivateDisplay()
     for (int number = 190; number < 290 && server_pid < 0; number++) {
         std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
         std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        if (path_exists(lock) || path_exists(socket))
+        if (file_exists(lock) || file_exists(socket))
             continue;
         std::string name = ":" + std::to_string(number);
         pid_t pid = fork();
@@ -101,7 +98,7 @@ PrivateDisplay::PrivateDisplay()
         for (int i = 0; i < 100 && !ended; i++) {
             // The lock names the server that won the number: ours, or another
             // test's that started at the same moment.
-            if (path_exists(socket) && path_exists(lock) && std::strtol(read_file(lock).c_str(), nullptr, 10) == pid) {
+            if (file_exists(socket) && file_exists(lock) && std::strtol(read_file(lock).c_str(), nullptr, 10) == pid) {
                 server_pid = pid;
                 display_name = name;
                 return;
@@ -131,15 +128,9 @@ bool send_keys_to_window(const std::string &display_name, const std::string &tit
     Display *display = XOpenDisplay(display_name.c_str());
     if (!display)
         return false;
-    bool ok = true;
     Window window = find_window(display, DefaultRootWindow(display), title);
-    std::vector<Window> windows;
-    if (window)
-        collect_windows(display, window, windows);
-    if (windows.empty())
-        ok = false;
-    else
-        windows.resize(1);
+    Window target = window ? key_window(display, window) : 0;
+    bool ok = target != 0;
     for (size_t i = 0; ok && i < keys.size(); i++) {
         KeySym sym = XStringToKeysym(keys[i].c_str());
         KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
@@ -147,14 +138,12 @@ bool send_keys_to_window(const std::string &display_name, const std::string &tit
             ok = false;
             break;
         }
-        for (Window w : windows)
-            send_key_event(display, w, KeyPress, code);
+        send_key_event(display, target, KeyPress, code);
         XFlush(display);
         // Held as long as a hand would, so that a program that reads the key's
         // state rather than its press still sees it down on a busy machine.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        for (Window w : windows)
-            send_key_event(display, w, KeyRelease, code);
+        send_key_event(display, target, KeyRelease, code);
         XFlush(display);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }

@@ -20,14 +20,7 @@ class DatafileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The test framework restores its flags after every test, so the
-        // style that ensure_allegro() chose lasts for one test only: a forked
-        // child would share the parent's X connection.
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
         ensure_allegro();
-        char here[2048];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        old_dir = here;
         dir = make_temp_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
     }
@@ -37,7 +30,6 @@ protected:
         datafile_errors_are_fatal = true;
         for (const std::string &path : in_program_folder)
             unlink(path.c_str());
-        EXPECT_EQ(chdir(old_dir.c_str()), 0);
     }
 
     // A file of that name next to the test program, removed after the test.
@@ -82,7 +74,8 @@ protected:
         return entry ? std::string(static_cast<const char *>(entry->dat), entry->size) : "(none)";
     }
 
-    std::string dir, old_dir;
+    CurrentDirGuard back;
+    std::string dir;
     std::vector<std::string> in_program_folder;
 };
 

@@ -18,11 +18,7 @@ const int DEFAULT_FONT_HEIGHT = 8;
 
 class GameDataTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        ensure_allegro();
-    }
+    void SetUp() override { ensure_allegro(); }
 
     static std::string path_of(const std::string &datafile) { return game_dir() + "/" + datafile; }
 

@@ -2,6 +2,7 @@
 
 #include "game/explosive_text_particle.h"
 #include "game/text_particle.h"
+#include "support/datafile_builder.h"
 #include "support/screen_text.h"
 #include "support/test_support.h"
 
@@ -49,16 +50,6 @@ std::string write_level(const std::string &path, const TestLevel &level)
         map.set_tile(std::get<0>(tile), std::get<1>(tile), std::get<2>(tile), std::get<3>(tile));
     EXPECT_FALSE(map.save_map(path.c_str()));
     return path;
-}
-
-// Pixels of exactly `colour` inside a rectangle of `bmp`.
-int count_colour(BITMAP *bmp, int x1, int y1, int x2, int y2, int colour)
-{
-    int n = 0;
-    for (int y = y1; y < y2; y++)
-        for (int x = x1; x < x2; x++)
-            n += getpixel(bmp, x, y) == colour;
-    return n;
 }
 
 // A kernel with everything a tick and a frame need, made in memory: no data
@@ -335,13 +326,13 @@ TEST_F(KernelInMemory, TheClockTurnsRedAtTenSecondsLeft)
 
     kernel().tile_map.time_seconds = 11;
     kernel().draw_frame();
-    EXPECT_GT(count_colour(kernel().double_buffer, cx - 40, 0, cx + 40, 12, purple), 0);
-    EXPECT_EQ(count_colour(kernel().double_buffer, cx - 40, 0, cx + 40, 12, red), 0);
+    EXPECT_GT(count_pixels(kernel().double_buffer, purple, cx - 40, 0, cx + 40, 12), 0);
+    EXPECT_EQ(count_pixels(kernel().double_buffer, red, cx - 40, 0, cx + 40, 12), 0);
 
     kernel().tile_map.time_seconds = 10;
     kernel().draw_frame();
-    EXPECT_EQ(count_colour(kernel().double_buffer, cx - 40, 0, cx + 40, 12, purple), 0);
-    EXPECT_GT(count_colour(kernel().double_buffer, cx - 40, 0, cx + 40, 12, red), 0);
+    EXPECT_EQ(count_pixels(kernel().double_buffer, purple, cx - 40, 0, cx + 40, 12), 0);
+    EXPECT_GT(count_pixels(kernel().double_buffer, red, cx - 40, 0, cx + 40, 12), 0);
 }
 
 TEST_F(KernelInMemory, ExitBlinksOnceNoKeyIsLeftAndTheKeysLeftShowBefore)
@@ -349,7 +340,7 @@ TEST_F(KernelInMemory, ExitBlinksOnceNoKeyIsLeftAndTheKeysLeftShowBefore)
     load(TestLevel());
     const int w = SCREEN_W;
     const int cyan = makecol(0, 200, 255), gold = makecol(255, 200, 0), keys_blue = makecol(0, 128, 255);
-    auto right_corner = [&](int colour) { return count_colour(kernel().double_buffer, w - 60, 0, w, 12, colour); };
+    auto right_corner = [&](int colour) { return count_pixels(kernel().double_buffer, colour, w - 60, 0, w, 12); };
 
     kernel().tile_map.indispensable_left = 0;
     CGameKernel::blink_counter = 0;  // frame 1 of the cycle
@@ -409,22 +400,14 @@ protected:
     void SetUp() override
     {
         KernelInMemory::SetUp();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_dir = cwd;
         load(TestLevel());
         kernel().draw_frame();
-    }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(previous_dir.c_str()), 0);
-        KernelInMemory::TearDown();
     }
     bool screen_says(const char *text)
     {
         return shows_centred_text(screen, font, text, SCREEN_W / 2, SCREEN_H / 2, makecol(255, 255, 255));
     }
-    std::string previous_dir;
+    CurrentDirGuard back;
 };
 
 TEST_F(KernelScreenshot, ASavedScreenshotIsConfirmed)
@@ -499,9 +482,6 @@ protected:
         ensure_screen();
         ensure_scene();
         dir = make_temp_dir();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_dir = cwd;
         ASSERT_EQ(chdir(game_dir().c_str()), 0);
         kernel.reset(new ScriptedKernel);
         kernel->ball.controller.use_keyboard = false;
@@ -514,7 +494,6 @@ protected:
     {
         mouse_b = 0;
         kernel.reset();
-        ASSERT_EQ(chdir(previous_dir.c_str()), 0);
     }
 
     std::string level(int start_x = 10)
@@ -538,8 +517,8 @@ protected:
         return shown;
     }
 
+    CurrentDirGuard back;
     std::string dir;
-    std::string previous_dir;
     std::unique_ptr<ScriptedKernel> kernel;
 };
 
@@ -645,16 +624,15 @@ protected:
     // A campaign datafile holding level n (start column 10 + n) for each n given.
     std::string campaign(const std::string &name, std::vector<int> numbers)
     {
-        std::vector<std::string> args = {"dat", "-a", "-t", "DATA", name + ".fmp"};
+        std::vector<std::string> levels;
         for (int n : numbers) {
             TestLevel level;
             level.start_x = 10 + n;
-            write_level(dir + "/" + std::to_string(n) + ".map", level);
-            args.push_back(std::to_string(n) + ".map");
+            levels.push_back(write_level(dir + "/" + std::to_string(n) + ".map", level));
         }
-        ProcessResult packed = run_process(args, dir);
-        EXPECT_EQ(packed.exit_status, 0) << packed.output;
-        return dir + "/" + name + ".fmp";
+        const std::string file = dir + "/" + name + ".fmp";
+        EXPECT_TRUE(add_to_datafile(file, levels, "DATA"));
+        return file;
     }
 };
 

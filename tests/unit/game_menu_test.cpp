@@ -48,12 +48,10 @@ TEST(LevelFiles, TheLevelsFolderIsBesideTheProgramWhateverTheCurrentFolder)
     get_executable_name(program, sizeof program);
     std::string expected = std::string(program).substr(0, std::string(program).rfind('/')) + "/levels";
 
-    char previous[MENU_PATH_SIZE];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    CurrentDirGuard back;
     ASSERT_EQ(chdir("/"), 0);
     char folder[MENU_PATH_SIZE];
     EXPECT_EQ(std::string(levels_folder(folder)), expected);
-    ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST(LevelFiles, APathIsFormedWholeOrRefused)
@@ -117,9 +115,8 @@ protected:
     {
         ensure_screen();
         install_keyboard();
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        dir = make_temp_dir();
-        ASSERT_EQ(symlink((game_dir() + "/gui.dat").c_str(), (dir + "/gui.dat").c_str()), 0);
+        std::string dir = make_temp_dir();
+        ASSERT_TRUE(link_game_files(dir, {"gui.dat"}));
         ASSERT_EQ(chdir(dir.c_str()), 0);
         game_menu.reset(new CGameMenu);
         game_menu->load_menu_data();
@@ -130,13 +127,11 @@ protected:
         set_input_devices(nullptr);
         game_menu->release_menu_data();
         game_menu.reset();
-        ASSERT_EQ(chdir(previous), 0);
     }
 
     std::string config() { return file_exists("rolvi.cfg") ? read_file("rolvi.cfg") : "(none)"; }
 
-    char previous[MENU_PATH_SIZE];
-    std::string dir;
+    CurrentDirGuard back;
     std::unique_ptr<CGameMenu> game_menu;  // built once the library runs
 };
 

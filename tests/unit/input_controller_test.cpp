@@ -264,16 +264,13 @@ protected:
     {
         InputControllerTest::SetUp();
         ensure_allegro();
-        ASSERT_NE(getcwd(previous_dir, sizeof previous_dir), nullptr);
-        dir = make_temp_dir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(chdir(make_temp_dir().c_str()), 0);
     }
     void TearDown() override
     {
         // Leave no configuration tied to a file in the folder about to go.
         flush_config_file();
         set_config_data("", 0);
-        EXPECT_EQ(chdir(previous_dir), 0);
         InputControllerTest::TearDown();
     }
 
@@ -296,8 +293,7 @@ protected:
         EXPECT_EQ(a.get_mouse_sensitivity(), b.get_mouse_sensitivity());
     }
 
-    char previous_dir[4096];
-    std::string dir;
+    CurrentDirGuard back;
 };
 
 TEST_F(InputConfigurationTest, SaveAndLoadRoundTrip)

@@ -27,11 +27,7 @@ bool same_pixels(BITMAP *a, BITMAP *b)
 
 bool all_one_colour(BITMAP *bmp, int colour)
 {
-    for (int y = 0; y < bmp->h; y++)
-        for (int x = 0; x < bmp->w; x++)
-            if (getpixel(bmp, x, y) != colour)
-                return false;
-    return true;
+    return count_pixels(bmp, colour) == bmp->w * bmp->h;
 }
 
 std::unique_ptr<BITMAP, void (*)(BITMAP *)> closing_text_on_white(const std::string &text)
@@ -70,15 +66,11 @@ protected:
     void SetUp() override
     {
         ensure_screen();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_dir = cwd;
         std::string dir = make_temp_dir();
-        ASSERT_EQ(symlink((game_dir() + "/intro.dat").c_str(), (dir + "/intro.dat").c_str()), 0);
+        ASSERT_TRUE(link_game_files(dir, {"intro.dat"}));
         ASSERT_EQ(chdir(dir.c_str()), 0);
         intro.load_datafile("intro.dat");
     }
-    void TearDown() override { ASSERT_EQ(chdir(previous_dir.c_str()), 0); }
 
     // Runs one screen while another thread looks at it after `seconds`.
     template <typename Look>
@@ -95,8 +87,8 @@ protected:
         EXPECT_TRUE(all_one_colour(screen, makecol(0, 0, 0)));
     }
 
+    CurrentDirGuard back;
     CWDatafile intro;
-    std::string previous_dir;
 };
 
 TEST_F(IntroScreens, LogoShowsWithoutInputAndLeavesTheScreenCleared)

@@ -1,5 +1,6 @@
 #include "editor/map_editor.h"
 
+#include "support/screen_text.h"
 #include "support/test_support.h"
 
 #include <allegro.h>
@@ -64,12 +65,8 @@ protected:
     {
         ensure_screen();
         ensure_scene();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_dir = cwd;
         dir = make_temp_dir();
-        for (const char *name : {"tileset.dat", "backgr.dat"})
-            ASSERT_EQ(symlink((game_dir() + "/" + name).c_str(), (dir + "/" + name).c_str()), 0);
+        ASSERT_TRUE(link_game_files(dir, {"tileset.dat", "backgr.dat"}));
         ASSERT_EQ(chdir(dir.c_str()), 0);
         editor.reset(new CMapEditor);
         editor->set_input(&hands);
@@ -79,7 +76,6 @@ protected:
     {
         editor->end_run();
         editor.reset();
-        ASSERT_EQ(chdir(previous_dir.c_str()), 0);
     }
 
     // One pass in which the keys are held down while it runs.
@@ -104,9 +100,10 @@ protected:
     }
     int cell(int x, int y, int layer) { return editor->map.grid[x][y][layer]; }
 
+    CurrentDirGuard back;
     ScriptedInput hands;
     std::unique_ptr<CMapEditor> editor;
-    std::string dir, previous_dir;
+    std::string dir;
 };
 
 TEST_F(EditorRun, StartsOnAnEmptyMapCentredOnTheStartCell)
@@ -241,15 +238,6 @@ TEST_F(EditorRun, TileChoiceWrapsAndTheWheelMovesOneStepAPass)
     EXPECT_EQ(editor->current_tile, 254);
 }
 
-int pixels_of(BITMAP *bmp, int colour)
-{
-    int n = 0;
-    for (int y = 0; y < bmp->h; y++)
-        for (int x = 0; x < bmp->w; x++)
-            n += getpixel(bmp, x, y) == colour;
-    return n;
-}
-
 TEST_F(EditorRun, ThePointerShowsTheTileTypeOrItsNumber)
 {
     BITMAP *cursor = editor->mouse_cursor;
@@ -257,13 +245,13 @@ TEST_F(EditorRun, ThePointerShowsTheTileTypeOrItsNumber)
 
     editor->current_tile = 0;
     editor->update_cursor();
-    EXPECT_GT(pixels_of(cursor, blue), 0);
-    EXPECT_EQ(pixels_of(cursor, blue) + pixels_of(cursor, mask), 32 * 32);
+    EXPECT_GT(count_pixels(cursor, blue), 0);
+    EXPECT_EQ(count_pixels(cursor, blue) + count_pixels(cursor, mask), 32 * 32);
 
     editor->current_tile = NO_SPRITE;
     editor->update_cursor();
-    EXPECT_GT(pixels_of(cursor, red), 0);
-    EXPECT_EQ(pixels_of(cursor, red) + pixels_of(cursor, mask), 32 * 32);
+    EXPECT_GT(count_pixels(cursor, red), 0);
+    EXPECT_EQ(count_pixels(cursor, red) + count_pixels(cursor, mask), 32 * 32);
 
     editor->current_tile = 1;
     editor->update_cursor();
@@ -293,11 +281,11 @@ TEST_F(EditorRun, GridSwitchDrawsOrHidesTheMarksAndLastsToTheNextRun)
 {
     int grey = makecol(128, 128, 128);
     editor->redraw(-1, true);
-    EXPECT_GT(pixels_of(screen, grey), 0);
+    EXPECT_GT(count_pixels(screen, grey), 0);
 
     press({KEY_G});
     EXPECT_FALSE(editor->draw_grid);
-    EXPECT_EQ(pixels_of(screen, grey), 0);
+    EXPECT_EQ(count_pixels(screen, grey), 0);
 
     editor->end_run();
     editor->begin_run();

@@ -7,6 +7,7 @@
 #include "game/spark_particle.h"
 #include "game/text_particle.h"
 
+#include "support/screen_text.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -219,14 +220,7 @@ protected:
     }
     void TearDown() override { destroy_bitmap(target); }
 
-    int pixels_of(int color) const
-    {
-        int n = 0;
-        for (int y = 0; y < target->h; y++)
-            for (int x = 0; x < target->w; x++)
-                n += getpixel(target, x, y) == color;
-        return n;
-    }
+    int pixels_of(int color) const { return count_pixels(target, color); }
 
     BITMAP *target = nullptr;
     const int red = makecol(255, 0, 0);

@@ -65,17 +65,13 @@ protected:
     void SetUp() override
     {
         ensure_screen();
-        ASSERT_NE(getcwd(previous_dir, sizeof previous_dir), nullptr);
-        dir = make_temp_dir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(chdir(make_temp_dir().c_str()), 0);
     }
-    void TearDown() override { EXPECT_EQ(chdir(previous_dir), 0); }
 
     static void touch(const std::string &name) { write_file(name, ""); }
     static bool written(const std::string &name) { return !read_file(name).empty(); }
 
-    char previous_dir[4096];
-    std::string dir;
+    CurrentDirGuard back;
 };
 
 TEST_F(ScreenshotTest, TakesTheFirstFreeNumber)

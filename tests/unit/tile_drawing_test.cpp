@@ -1,6 +1,7 @@
 #include "game/tile_drawing.h"
 #include "game/tile_map.h"
 
+#include "support/screen_text.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -193,14 +194,7 @@ protected:
         render_scene();
     }
 
-    bool untouched()
-    {
-        for (int y = 0; y < bmp->h; y++)
-            for (int x = 0; x < bmp->w; x++)
-                if (getpixel(bmp, x, y) != BLACK)
-                    return false;
-        return true;
-    }
+    bool untouched() { return count_pixels(bmp, BLACK) == bmp->w * bmp->h; }
 
     const int BLACK = 0;
     BITMAP *bmp = nullptr;

@@ -22,16 +22,11 @@ protected:
     {
         ensure_allegro();
         dir = make_temp_dir();
-        ASSERT_NE(getcwd(previous_dir, sizeof previous_dir), nullptr);
         write_test_bitmap(dir + "/stone.bmp", 64, 64, 120, 120, 120);
         write_test_wav(dir + "/roll.wav");
         map = std::make_unique<CTileMap>();
     }
-    void TearDown() override
-    {
-        datafile_errors_are_fatal = true;
-        ASSERT_EQ(chdir(previous_dir), 0);
-    }
+    void TearDown() override { datafile_errors_are_fatal = true; }
 
     // Packs `config` as TILE_SET_CFG_TXT with the picture and the sound.
     std::string make_tile_set(const std::string &config)
@@ -45,8 +40,8 @@ protected:
         return dat;
     }
 
+    CurrentDirGuard back;
     std::string dir;
-    char previous_dir[4096];
     std::unique_ptr<CTileMap> map;
 };
 
@@ -217,9 +212,6 @@ TEST_F(TileSetTest, NameLongerThanTheRecordIsCutAndStillFindsItsObject)
 
 TEST_F(TileSetTest, MissingObjectNameIsFatal)
 {
-    // Flags are restored after every test; a forked child would close the
-    // display connection it shares with this process.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string dat = make_tile_set("[TILE_4]\nspr = NO_SUCH_BMP\n");
     EXPECT_EXIT(map->load_tile_set(dat.c_str()), ::testing::ExitedWithCode(255), "NO_SUCH_BMP");
 }

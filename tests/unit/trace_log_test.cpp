@@ -14,19 +14,14 @@ class TraceLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(getcwd(previous_dir, sizeof previous_dir), nullptr);
         dir = make_temp_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
     }
-    void TearDown() override
-    {
-        trace_disabled = true;
-        ASSERT_EQ(chdir(previous_dir), 0);
-    }
+    void TearDown() override { trace_disabled = true; }
 
     std::string trace_text() { return read_file(dir + "/tracelog.txt"); }
 
-    char previous_dir[4096];
+    CurrentDirGuard back;
     std::string dir;
     CTraceLog log;
 };

@@ -97,7 +97,6 @@ void soft_shadow(Image &image, float cx, float cy, float rx, float ry, float str
 
 void sun_rays(Image &image, float cx, float cy, int count, Rgb colour, float alpha)
 {
-    const float pi = 3.14159265f;
     for (int y = 0; y < image.height(); y++)
         for (int x = 0; x < image.width(); x++) {
             float a = std::atan2(y - cy, x - cx);
@@ -105,7 +104,6 @@ void sun_rays(Image &image, float cx, float cy, int count, Rgb colour, float alp
             float soft = std::clamp((wave - 0.5f) * 6 + 0.5f, 0.0f, 1.0f);
             float fall = std::min(1.0f, std::hypot(x - cx, y - cy) / 160.0f);
             image.blend(x, y, colour, soft * alpha * fall);
-            (void)pi;
         }
 }
 

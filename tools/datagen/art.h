@@ -27,8 +27,7 @@ void vignette(Image &image, float strength);
 void grain(Image &image, const TileNoise &noise, float cells, float amount);
 // A rounded, see-through dark panel with a light rim.
 void panel(Image &image, int x0, int y0, int x1, int y1, float radius, Rgb fill, float alpha, Rgb rim);
-// A lit sphere: light from the top left, a specular spot and a dark rim;
-// `band` paints the surface colour from the unit surface normal.
+// A lit sphere: light from the top left, a specular spot and a dark rim.
 void shaded_sphere(Image &image, float cx, float cy, float r, Rgb base, Rgb highlight);
 // A soft elliptical shadow under things that stand on the ground.
 void soft_shadow(Image &image, float cx, float cy, float rx, float ry, float strength);

@@ -93,7 +93,7 @@ Image deep_water()
         for (int k = 1; k <= 3; k++)
             caustic += std::pow(std::fabs(std::sin(TAU * (u * 2 * k + v * k + w * 0.6f))), 12.0f) +
                        std::pow(std::fabs(std::sin(TAU * (v * 2 * k - u * k + w * 0.5f))), 12.0f);
-        Rgb c = mix(rgb(4, 40, 70), rgb(10, 90, 110), v * 0 + field(n, 4, u + 0.5f, v, 4));
+        Rgb c = mix(rgb(4, 40, 70), rgb(10, 90, 110), field(n, 4, u + 0.5f, v, 4));
         return mix(c, palette::aqua, std::min(0.7f, caustic * 0.35f));
     });
 }

@@ -31,13 +31,6 @@ Image::Image(int width, int height, Rgb fill)
 {
 }
 
-Rgb Image::get_wrapped(int x, int y) const
-{
-    x = ((x % w) + w) % w;
-    y = ((y % h) + h) % h;
-    return pixels[index(x, y)];
-}
-
 void Image::set(int x, int y, Rgb c)
 {
     if (x < 0 || y < 0 || x >= w || y >= h)
@@ -139,14 +132,6 @@ void Image::draw_line(float x0, float y0, float x1, float y1, float thickness, R
         return;
     float nx = -dy / len * thickness / 2, ny = dx / len * thickness / 2;
     fill_polygon({x0 + nx, y0 + ny, x1 + nx, y1 + ny, x1 - nx, y1 - ny, x0 - nx, y0 - ny}, c, alpha);
-}
-
-void Image::paste(const Image &other, int x, int y)
-{
-    for (int oy = 0; oy < other.h; oy++)
-        for (int ox = 0; ox < other.w; ox++)
-            if (!other.transparent(ox, oy))
-                set(x + ox, y + oy, other.get(ox, oy));
 }
 
 namespace {

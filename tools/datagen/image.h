@@ -24,8 +24,6 @@ public:
     int height() const { return h; }
 
     Rgb get(int x, int y) const { return pixels[index(x, y)]; }
-    // Wraps around the edges, for seamless pictures.
-    Rgb get_wrapped(int x, int y) const;
     void set(int x, int y, Rgb c);
     // Lays `c` over the pixel with coverage `alpha` (0..1); off-picture pixels are ignored.
     void blend(int x, int y, Rgb c, float alpha);
@@ -35,14 +33,12 @@ public:
     void set_transparent(int x, int y, bool on);
     void make_all_transparent();
 
-    // Anti-aliased filled disc and ring, and a filled rectangle.
+    // Anti-aliased filled disc, and a filled rectangle.
     void fill_circle(float cx, float cy, float radius, Rgb c, float alpha = 1.0f);
     void fill_rect(int x0, int y0, int x1, int y1, Rgb c, float alpha = 1.0f);
     // Filled convex or concave polygon (even-odd rule), 4x4 supersampled edges.
     void fill_polygon(const std::vector<float> &xy, Rgb c, float alpha = 1.0f);
     void draw_line(float x0, float y0, float x1, float y1, float thickness, Rgb c, float alpha = 1.0f);
-
-    void paste(const Image &other, int x, int y);
 
     // Writes a 24-bit BMP through the library; see-through pixels become
     // magenta, and opaque magenta is nudged so that it stays opaque.

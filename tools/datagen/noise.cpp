@@ -55,11 +55,6 @@ float TileNoise::layer_at(float x, float y, int layer, int layer_period) const
     return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
 }
 
-float TileNoise::at(float x, float y) const
-{
-    return layer_at(x, y, 0, period);
-}
-
 float TileNoise::fractal(float x, float y, int octaves) const
 {
     float sum = 0, weight = 1, total = 0;

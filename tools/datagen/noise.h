@@ -21,7 +21,6 @@ private:
 class TileNoise {
 public:
     TileNoise(int period, uint32_t seed) : period(period), seed(seed) {}
-    float at(float x, float y) const;  // 0..1
     // Sum of `octaves` layers, each twice as fine and half as strong; 0..1.
     float fractal(float x, float y, int octaves) const;
 

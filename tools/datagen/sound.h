@@ -9,7 +9,6 @@ struct Sound {
     std::vector<float> samples;
 
     explicit Sound(float seconds = 0) : samples((size_t)(seconds * RATE), 0.0f) {}
-    float seconds() const { return (float)samples.size() / RATE; }
     // Mixes `other` in, starting `at` seconds in; grows as needed.
     void mix_in(const Sound &other, float at, float gain = 1.0f);
     // Scales so that the loudest sample reaches `peak`.

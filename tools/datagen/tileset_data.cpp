@@ -5,12 +5,13 @@
 #include "pack.h"
 #include "sound_design.h"
 
+#include <allegro.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -419,7 +420,7 @@ Image star()
     return image;
 }
 
-Image key()
+Image golden_key()
 {
     Image image = prize();
     image.fill_circle(20, 32, 13, rgb(90, 55, 10));
@@ -453,31 +454,30 @@ Image skull()
 }
 
 struct Contents {
-    std::vector<std::string> pictures, sounds;  // in order of first mention
+    std::vector<std::string> pictures, sounds;  // each once, by tile type number
 };
 
-// The object names that the configuration gives in "spr" and "sound" keys.
+void add_once(std::vector<std::string> &names, std::set<std::string> &seen, const char *name)
+{
+    if (ustricmp(name, "null") != 0 && seen.insert(name).second)
+        names.push_back(name);
+}
+
+// The object names that the tile types give in their "spr" and "sound" keys,
+// read the way the game reads them.
 Contents named_objects(const std::string &config)
 {
     Contents contents;
     std::set<std::string> seen;
-    std::istringstream lines(config);
-    std::string line;
-    while (std::getline(lines, line)) {
-        size_t eq = line.find('=');
-        if (line.empty() || line[0] == '#' || eq == std::string::npos)
-            continue;
-        auto trim = [](std::string s) {
-            size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-            return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-        };
-        std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
-        std::string lower = value;
-        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-        if ((key != "spr" && key != "sound") || lower == "null" || !seen.insert(value).second)
-            continue;
-        (key == "spr" ? contents.pictures : contents.sounds).push_back(value);
+    push_config_state();
+    set_config_data(config.data(), (int)config.size());
+    for (int n = 1; n <= 255; n++) {
+        char section[32];
+        uszprintf(section, sizeof section, "TILE_%d", n);
+        add_once(contents.pictures, seen, get_config_string(section, "spr", "null"));
+        add_once(contents.sounds, seen, get_config_string(section, "sound", "null"));
     }
+    pop_config_state();
     return contents;
 }
 
@@ -509,7 +509,7 @@ void build_tileset(const Places &places)
         {"PRIZE_COIN_BMP", coin},
         {"PRIZE_GEM_BMP", gem},
         {"PRIZE_STAR_BMP", star},
-        {"PRIZE_KEY_BMP", key},
+        {"PRIZE_KEY_BMP", golden_key},
         {"PRIZE_SKULL_BMP", skull},
     };
     const std::map<std::string, std::function<Sound()>> sounds = {
