@@ -95,8 +95,7 @@ float dead_zone(float v)
 
 CBall::CBall()
     : x(0), y(0), z(0), dx(0), dy(0), dz(0), sprite(NULL), shadow(NULL), spr_cache(NULL),
-      angle_x(0), angle_y(0), lives(3), score(0), map(NULL), particle_system(NULL), cached_angle_x(0),
-      cached_angle_y(0), cached_sprite(NULL), cached_shadow(NULL)
+      angle_x(0), angle_y(0), lives(3), score(0), map(NULL), particle_system(NULL)
 {
     controller.set_use_mouse(true);
     controller.set_use_joystick(true);
@@ -343,18 +342,8 @@ float CBall::growth() const
     return static_cast<double>(z) * 50 / 15;
 }
 
-bool CBall::cache_is_current() const
-{
-    return cached_sprite == sprite && cached_shadow == shadow && cached_angle_x == angle_x &&
-           cached_angle_y == angle_y;
-}
-
 void CBall::render_cache()
 {
-    cached_sprite = sprite;
-    cached_shadow = shadow;
-    cached_angle_x = angle_x;
-    cached_angle_y = angle_y;
     clear_to_color(spr_cache, makecol(255, 0, 255));
     MATRIX m;
     make_sphere_matrix(&m, ftofix(angle_x), ftofix(angle_y), 0);
@@ -378,8 +367,7 @@ void CBall::draw(BITMAP *bmp, int scroll_x, int scroll_y)
             raise_error("ERROR: CBall:draw() -> can't create sprite texture render cache (spr_cache) "
                         "(out of memory?)\n");
     }
-    if (!cache_is_current())
-        render_cache();
+    render_cache();
 
     const double t = growth();
     const float sx = static_cast<double>(x) - scroll_x;

@@ -31,10 +31,9 @@ public:
     // One logic tick: input, floor, walls, move, pick-up. GO_ON, LOST or ON_EXIT.
     int update_physics();
 
-    // Renders the ball into its cache (when its turn, texture or shading
-    // changed) and queues it into the 3D scene that the caller started;
-    // (scroll_x, scroll_y) is the world position of the target's top-left
-    // corner. The target itself is not drawn on.
+    // Renders the ball into its cache and queues it into the 3D scene that the
+    // caller started; (scroll_x, scroll_y) is the world position of the
+    // target's top-left corner. The target itself is not drawn on.
     void draw(BITMAP *bmp, int scroll_x, int scroll_y);
 
     float x, y;
@@ -65,11 +64,5 @@ private:
     void pick_up();
     void make_pick_up_particles(int prize_score);
     float growth() const;
-    bool cache_is_current() const;
     void render_cache();
-
-    // What spr_cache was last rendered from: a still ball needs no new sphere.
-    float cached_angle_x, cached_angle_y;
-    BITMAP *cached_sprite;
-    BITMAP *cached_shadow;
 };
