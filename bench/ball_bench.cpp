@@ -1,5 +1,5 @@
 // The ball's share of a frame: one physics tick and one sphere render of the
-// 50 x 50 texture, next to a full-screen blit at 32 bits as the yardstick.
+// game's 64 x 64 texture, next to a full-screen blit at 32 bits as the yardstick.
 // Run under a display (xvfb-run -a build/bench/rolvi_bench).
 
 #include "game/ball.h"
@@ -68,26 +68,26 @@ void BM_UpdatePhysicsTick(benchmark::State &state)
 }
 BENCHMARK(BM_UpdatePhysicsTick);
 
-void BM_SphereRender50(benchmark::State &state)
+void BM_SphereRender64(benchmark::State &state)
 {
     if (!start_library()) {
         state.SkipWithError("no display");
         return;
     }
-    BITMAP *tex = make_ball_texture(50);
-    BITMAP *cache = create_bitmap_ex(32, 50, 50);
+    BITMAP *tex = make_ball_texture(64);
+    BITMAP *cache = create_bitmap_ex(32, 64, 64);
     int angle = 0;
     for (auto _ : state) {
         MATRIX m;
         make_sphere_matrix(&m, itofix(angle & 255), itofix((angle * 3) & 255), 0);
-        draw_textured_sphere(cache, 25, 25, 25, tex, &m);
+        draw_textured_sphere(cache, 32, 32, 32, tex, &m);
         angle++;
         benchmark::ClobberMemory();
     }
     destroy_bitmap(cache);
     destroy_bitmap(tex);
 }
-BENCHMARK(BM_SphereRender50);
+BENCHMARK(BM_SphereRender64);
 
 void BM_FullScreenBlit32(benchmark::State &state)
 {

@@ -1,6 +1,7 @@
 #include "core/intro_screens.h"
 
 #include "core/datafile.h"
+#include "core/screen_utils.h"
 
 #include <cstdlib>
 
@@ -11,12 +12,6 @@ const int CLOSING_PICTURES = 5;
 const int PICTURE_TOP = 5;
 
 }  // namespace
-
-void show_loading_line()
-{
-    textout_centre_ex(screen, font, "[   Please wait... loading...   ]", SCREEN_W / 2, SCREEN_H / 2,
-                      makecol(255, 255, 255), makecol(0, 0, 64));
-}
 
 void show_maker_logo()
 {

@@ -8,9 +8,6 @@ void show_maker_logo();
 // five seconds. Neither screen reads input; both leave the screen cleared.
 void show_closing_text();
 
-// "Please wait" over the middle of the screen, for the pauses while data loads.
-void show_loading_line();
-
 // Draws the closing text line by line on `bmp`, centred across, the first line's
 // top at `top`, in black; only plain ASCII from 11 to 127 shows, lines end at
 // line feeds and are cut at 1023 characters.

@@ -3,6 +3,7 @@
 #include "core/intro_screens.h"
 #include "core/main.h"
 #include "core/raise_error.h"
+#include "core/screen_utils.h"
 #include "core/trace_log.h"
 
 #include <allegro.h>

@@ -47,6 +47,12 @@ void poll_input_devices()
         poll_mouse();
 }
 
+void show_loading_line()
+{
+    textout_centre_ex(screen, font, "[   Please wait... loading...   ]", SCREEN_W / 2, SCREEN_H / 2,
+                      makecol(255, 255, 255), makecol(0, 0, 64));
+}
+
 void wait_for_input()
 {
     // The key that led here may still be down or buffered.

@@ -18,6 +18,9 @@ bool any_input_pressed();
 // need polling.
 void poll_input_devices();
 
+// "Please wait" over the middle of the screen, for the pauses while data loads.
+void show_loading_line();
+
 // Waits for a key, a mouse button or the first joystick's first button. Keys
 // pressed in the first quarter second are thrown away, and so is the key that
 // ends the wait.

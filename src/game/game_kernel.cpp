@@ -2,6 +2,7 @@
 
 #include "core/raise_error.h"
 #include "core/screen_utils.h"
+#include "core/screen_utils.h"
 
 namespace {
 
@@ -12,8 +13,7 @@ const int LOGIC_TICKS_PER_SECOND = 30;
 void CGameKernel::show_loading_banner()
 {
     clear_bitmap(screen);
-    textout_centre_ex(screen, font, "[   Please wait... loading...   ]", SCREEN_W / 2, SCREEN_H / 2,
-                      makecol(255, 255, 255), makecol(0, 0, 64));
+    show_loading_line();
 }
 
 void CGameKernel::show_message(FONT *f, const char *text)
