@@ -5,6 +5,7 @@
 #include "core/datafile.h"
 #include "core/raise_error.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,15 +18,6 @@ const int POINTER_BLOCK = 10;
 const int BUTTON_LEFT = 1;
 const int BUTTON_RIGHT = 2;
 const int BUTTON_MIDDLE = 4;
-
-int clamp(int value, int low, int high)
-{
-    if (value < low)
-        return low;
-    if (value > high)
-        return high;
-    return value;
-}
 
 }  // namespace
 
@@ -173,9 +165,11 @@ void CMapEditor::erase_tile()
 
 void CMapEditor::set_start_cell()
 {
+    int x, y;
+    pointer_cell(x, y);
     int last = CTileMap::MAP_SIZE - 1;
-    map.start_x = clamp((scroll_x + input->pointer_x()) / CTileMap::TILE_SIZE, 0, last);
-    map.start_y = clamp((scroll_y + input->pointer_y()) / CTileMap::TILE_SIZE, 0, last);
+    map.start_x = std::clamp(x, 0, last);
+    map.start_y = std::clamp(y, 0, last);
 }
 
 bool CMapEditor::confirm_exit()

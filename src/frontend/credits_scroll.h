@@ -16,7 +16,6 @@ public:
     void shift_and_read();
 
     const std::string &slot(int i) const { return slots[i]; }
-    int position() const { return p; }
 
 private:
     void read_line(std::string &line);

@@ -1,3 +1,4 @@
+#include "core/screen_utils.h"
 #include "frontend/credits_scroll.h"
 #include "frontend/game_menu.h"
 
@@ -10,8 +11,7 @@ void draw_credit_lines(BITMAP *buffer, FONT *f, const CCreditsScroll &lines, int
     for (int i = 0; i < CCreditsScroll::SLOTS; i++) {
         const char *text = lines.slot(i).c_str();
         set_text_mode(-1);
-        textout_centre_ex(buffer, f, text, SCREEN_W / 2 + 3, line_y + 3, makecol(0, 0, 0), -1);
-        textout_centre_ex(buffer, f, text, SCREEN_W / 2, line_y, makecol(255, 255, 255), -1);
+        textout_centre_shadow(buffer, f, text, SCREEN_W / 2, line_y, makecol(0, 0, 0), makecol(255, 255, 255));
         line_y += th;
     }
 }
