@@ -31,8 +31,8 @@ void CGameMenu::do_options_menu()
     CQMenu menu;
     trace_log.add("CGameMenu::do_options_menu() started\n");
     CInputController &ball_controller = game_kernel.ball.controller;
-    // What the file holds, not an unsaved state, is shown and saved. The menu
-    // itself reads the file at the start of every pass.
+    // What the file holds, not an unsaved state, is shown and saved.
+    load_player_configuration(menu);
     load_player_configuration(ball_controller);
 
     style_menu(menu, "MENU_FONT_MEDIUM", SCREEN_W / 2, 5);
