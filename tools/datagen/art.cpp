@@ -75,9 +75,9 @@ void shaded_sphere(Image &image, float cx, float cy, float r, Rgb base, Rgb high
                 continue;
             float nz = std::sqrt(std::max(0.0f, 1.0f - d2));
             float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
-            float spec = std::pow(std::max(0.0f, 2 * diffuse * nz - lz), 24.0f);
+            float specular = std::pow(std::max(0.0f, 2 * diffuse * nz - lz), 24.0f);
             Rgb c = scale(base, 0.25f + 0.85f * diffuse);
-            c = mix(c, highlight, std::min(1.0f, spec));
+            c = mix(c, highlight, std::min(1.0f, specular));
             // Light bouncing back from the ground brightens the lower rim a little.
             c = add(c, scale(base, 0.15f * std::max(0.0f, ny) * (1 - nz)));
             image.blend(x, y, c, cover);
