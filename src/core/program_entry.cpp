@@ -8,6 +8,7 @@
 
 #include <allegro.h>
 
+#include <csignal>
 #include <ctime>
 
 namespace {
@@ -116,6 +117,9 @@ int run_program(int argc, char **argv)
 {
     CTraceLog trace;
     trace_disabled = true;
+    // Under a file size limit a write that would pass it fails, and the
+    // player is told, instead of the game being killed in the middle of a save.
+    signal(SIGXFSZ, SIG_IGN);
 
     // Without a display the library cannot start at all; say so instead of
     // crashing in the first call that needs it.

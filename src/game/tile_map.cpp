@@ -1,14 +1,8 @@
 #include "game/tile_map.h"
 
+#include "core/replace_file.h"
 #include "game/tile_drawing.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,49 +12,6 @@ namespace {
 const char LEVEL_MAGIC[] = "666MAP";
 const int MAGIC_SIZE = 6;
 const int FILLER_SIZE = CTileMap::LEVEL_FILE_SIZE - CTileMap::LEVEL_FILE_DATA_SIZE;
-
-// Writes the low 8 bits; false once the packfile reports an error.
-bool put_byte(PACKFILE *f, int value)
-{
-    return pack_putc(value & 0xFF, f) != EOF;
-}
-
-bool is_regular_file_or_missing(const char *path)
-{
-    struct stat info;
-    if (stat(path, &info) != 0)
-        return errno == ENOENT;
-    return S_ISREG(info.st_mode);
-}
-
-// The real file behind `file`, so that saving through a symbolic link
-// replaces the level it points to and leaves the link alone.
-std::string save_target(const char *file)
-{
-    char resolved[PATH_MAX];
-    if (realpath(file, resolved))
-        return resolved;
-    return file;
-}
-
-// Reserves a fresh name in the folder of `target` for writing the new level
-// into; short, so that it fits wherever the level's own name fits.
-bool reserve_temp_beside(const std::string &target, std::string &temp)
-{
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    for (int attempt = 0; attempt < 100; attempt++) {
-        temp = folder + ".rolvi_save_" + std::to_string(getpid()) + "_" + std::to_string(attempt);
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            close(fd);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -160,61 +111,30 @@ bool CTileMap::load_map(const char *file)
 
 namespace {
 
-bool write_level(PACKFILE *f, const CTileMap &map)
+// The level file's bytes: every value as its low 8 bits.
+std::string level_file_bytes(const CTileMap &map)
 {
-    bool ok = true;
-    for (int i = 0; i < MAGIC_SIZE; i++)
-        ok = put_byte(f, LEVEL_MAGIC[i]) && ok;
-    ok = put_byte(f, map.start_x) && ok;
-    ok = put_byte(f, map.start_y) && ok;
-    ok = put_byte(f, map.time_minutes) && ok;
-    ok = put_byte(f, map.time_seconds) && ok;
-    for (int layer = 0; layer < CTileMap::LAYERS && ok; layer++)
-        for (int x = 0; x < CTileMap::MAP_SIZE && ok; x++)
-            for (int y = 0; y < CTileMap::MAP_SIZE && ok; y++)
-                ok = put_byte(f, map.grid[x][y][layer]);
-    ok = put_byte(f, map.background) && ok;
-    ok = put_byte(f, map.music) && ok;
+    std::string bytes(LEVEL_MAGIC, MAGIC_SIZE);
+    bytes.reserve(CTileMap::LEVEL_FILE_SIZE);
+    for (int value : {map.start_x, map.start_y, map.time_minutes, map.time_seconds})
+        bytes += char(value);
+    for (int layer = 0; layer < CTileMap::LAYERS; layer++)
+        for (int x = 0; x < CTileMap::MAP_SIZE; x++)
+            for (int y = 0; y < CTileMap::MAP_SIZE; y++)
+                bytes += char(map.grid[x][y][layer]);
+    bytes += char(map.background);
+    bytes += char(map.music);
     // Filler nobody reads, so that every level file has the same size.
-    for (int i = 0; i < FILLER_SIZE && ok; i++)
-        ok = put_byte(f, 64 + rand() % 128);
-    ok = !pack_ferror(f) && ok;
-    return ok;
-}
-
-// Writes to `path` directly; true on any failure, closing included.
-bool write_level_file(const char *path, const CTileMap &map)
-{
-    PACKFILE *f = pack_fopen(path, "w");
-    if (!f)
-        return true;
-    bool ok = write_level(f, map);
-    ok = pack_fclose(f) == 0 && ok;
-    return !ok;
+    for (int i = 0; i < FILLER_SIZE; i++)
+        bytes += char(64 + rand() % 128);
+    return bytes;
 }
 
 }  // namespace
 
 bool CTileMap::save_map(const char *file)
 {
-    // Devices and pipes cannot be replaced; write into them as they are.
-    if (!is_regular_file_or_missing(file))
-        return write_level_file(file, *this);
-
-    // The new level goes beside the old one and replaces it only when it was
-    // written completely, so a full disk never costs the designer the old file.
-    std::string target = save_target(file);
-    std::string temp;
-    if (!reserve_temp_beside(target, temp))
-        return true;
-    struct stat old_file;
-    if (stat(target.c_str(), &old_file) == 0)
-        chmod(temp.c_str(), old_file.st_mode & 07777);
-    if (write_level_file(temp.c_str(), *this) || rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
-        return true;
-    }
-    return false;
+    return replace_file(file, level_file_bytes(*this)) != 0;
 }
 
 void CTileMap::update_time()

@@ -107,6 +107,17 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::strin
     return result;
 }
 
+int run_in_child(const std::function<int()> &body)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 std::string make_temp_dir()
 {
     std::string pattern = "/tmp/rolvi-test-XXXXXX";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct ProcessResult {
 // Runs a program to its end in `working_dir`, killing it after `timeout_seconds`.
 ProcessResult run_process(const std::vector<std::string> &argv, const std::string &working_dir,
                           int timeout_seconds = 120);
+
+// Runs `body` in a copy of this process and gives its result (0..255), or -1
+// when the copy did not exit normally. The copy leaves with _exit, so none of
+// the library's shut-down runs there; `body` must not use the display.
+int run_in_child(const std::function<int()> &body);
 
 // A fresh empty folder under the system's temporary folder.
 std::string make_temp_dir();
