@@ -51,16 +51,6 @@ int file_selector_height()
     return (int)(SCREEN_H * 0.85);
 }
 
-bool can_write_file(const char *name)
-{
-    // Appending creates a missing file and leaves an existing one as it is.
-    FILE *file = std::fopen(name, "a");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
 }  // namespace
 
 bool CMapEditor::set_time_limit(const char *minutes_text, const char *seconds_text)
@@ -93,11 +83,7 @@ bool CMapEditor::load_level(const char *path)
 
 bool CMapEditor::dump_tile_set(const char *file)
 {
-    // The dump itself cannot tell whether the file was written.
-    if (!can_write_file(file))
-        return true;
-    map.dump_tile_set_config(file);
-    return false;
+    return map.dump_tile_set_config(file);
 }
 
 int CMapEditor::picker_step(int number, int scancode)

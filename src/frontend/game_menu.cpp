@@ -1,6 +1,9 @@
 #include "frontend/game_menu.h"
 
+#include "core/config_text.h"
 #include "core/raise_error.h"
+
+#include <cstring>
 
 BITMAP *menu_picture = nullptr;
 
@@ -13,17 +16,17 @@ const char CONFIG_SECTION[] = "ROLVI_CONTROLLER";
 
 void load_player_configuration(CInputController &controller)
 {
-    set_config_file(CONFIG_FILE);
+    use_config_file(CONFIG_FILE);
     controller.load_configuration(CONFIG_SECTION);
 }
 
 void save_player_configuration(CInputController &controller)
 {
-    set_config_file(CONFIG_FILE);
-    controller.save_configuration(CONFIG_SECTION);
-    // On disk now, not when the library next switches files: a game killed
-    // right after keeps the choice.
-    flush_config_file();
+    // On disk at once, so that a game killed right after keeps the choice; a
+    // failed write keeps the old file, and the game goes on.
+    int error = edit_config_file(CONFIG_FILE, [&controller] { controller.save_configuration(CONFIG_SECTION); });
+    if (error != 0)
+        CTraceLog().add("save_player_configuration(): can't save %s: %s", CONFIG_FILE, std::strerror(error));
 }
 
 void paint_menu_background(CQMenu *menu, int phase)

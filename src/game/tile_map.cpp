@@ -1,5 +1,6 @@
 #include "game/tile_map.h"
 
+#include "core/config_text.h"
 #include "core/replace_file.h"
 #include "game/tile_drawing.h"
 
@@ -165,21 +166,20 @@ bool CTileMap::load_tile_set(const char *file)
     // The tile set's text is the library's configuration only while it is
     // read; the player's settings are current again afterwards.
     push_config_state();
-    set_config_data(static_cast<const char *>(config_entry->dat), config_entry->size);
+    use_config_text(static_cast<const char *>(config_entry->dat), config_entry->size, "TILE_SET_CFG_TXT");
     for (int n = 1; n < TILE_TYPES; n++)
         tile_types[n].load_from_config(n, &tile_set);
     pop_config_state();
     return false;
 }
 
-void CTileMap::dump_tile_set_config(const char *file)
+bool CTileMap::dump_tile_set_config(const char *file)
 {
-    push_config_state();
-    set_config_file(file);
-    for (int n = 1; n < TILE_TYPES; n++)
-        tile_types[n].save_to_config(n);
-    // Popping writes the file back, keeping whatever else it held.
-    pop_config_state();
+    // Whatever else the file held stays in it.
+    return edit_config_file(file, [this] {
+               for (int n = 1; n < TILE_TYPES; n++)
+                   tile_types[n].save_to_config(n);
+           }) != 0;
 }
 
 void CTileMap::free_tile_set()

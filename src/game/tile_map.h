@@ -41,7 +41,7 @@ public:
 
     // True on failure.
     bool load_tile_set(const char *file);
-    void dump_tile_set_config(const char *file);
+    bool dump_tile_set_config(const char *file);
     void free_tile_set();
 
     // Queues one layer of the part of the map seen from world position

@@ -83,4 +83,21 @@ TEST(Startup, WithoutADisplayTheProgramStopsWithAMessage)
     EXPECT_NE(run.output.find("main() : "), std::string::npos) << run.output;
 }
 
+TEST(Startup, SettingsTextThatIsNoValidUtf8StillLeadsToTheMainMenu)
+{
+    std::string dir = make_driven_game_dir();
+    // Bytes that the library's reader, given them as they stand, never gets past.
+    write_file(dir + "/rolvi.cfg", std::string("\xff\xa0\xb9\xb9\xb9\xb9\xb9\xb9", 8));
+    ProcessResult run = run_driven_game(dir, QUIT_FROM_MAIN_MENU, {"-w", "-nosound", "-trace"});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+
+    std::vector<std::string> lines = lines_of(read_file(dir + "/tracelog.txt"));
+    std::string missing;
+    EXPECT_TRUE(in_order(lines,
+                         {"rolvi.cfg: left out 8 bytes that are not valid UTF-8 text, on line 1", "+ menu loop",
+                          "main() finished"},
+                         &missing))
+        << "missing or out of order: " << missing;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The front end's screens in the test process, with the game's "gui.dat" and a
 // scripted player.
 
+#include "core/trace_log.h"
 #include "frontend/game_menu.h"
 #include "support/scripted_input.h"
 #include "support/test_support.h"
@@ -105,6 +106,20 @@ TEST(PaintMenuBackground, PaintsThePictureOncePerFrameOnly)
     paint_menu_background(&menu, 0);  // nothing to paint into
     destroy_bitmap(picture);
     destroy_bitmap(back);
+}
+
+TEST(PlayerConfiguration, ASaveThatFailsSaysSoInTheTraceAndTheGameGoesOn)
+{
+    ensure_allegro();
+    CurrentDirGuard back;
+    ASSERT_EQ(chdir(make_temp_dir().c_str()), 0);
+    // A folder where the file belongs takes no file, whoever runs the test.
+    ASSERT_EQ(mkdir("rolvi.cfg", 0755), 0);
+    trace_disabled = false;
+    CInputController controller;
+    save_player_configuration(controller);
+    trace_disabled = true;
+    EXPECT_EQ(read_file("tracelog.txt"), "save_player_configuration(): can't save rolvi.cfg: Is a directory\n");
 }
 
 // A current folder of its own holding a link to the game's "gui.dat", where

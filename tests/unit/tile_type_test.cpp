@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <memory>
@@ -210,6 +212,15 @@ TEST_F(TileSetTest, NameLongerThanTheRecordIsCutAndStillFindsItsObject)
     EXPECT_FLOAT_EQ(type.bounce_factor, 0.9f);
 }
 
+TEST_F(TileSetTest, BytesThatAreNoTextAreLeftOutOfTheTileSetsText)
+{
+    // Read as it stands, the stray byte swallows the line end after it.
+    std::string dat = make_tile_set("[TILE_1]\nscore = 5\xE9\nsolid = 1\n[TILE_2]\xFF\xA0\xB9\xB9\xB9\xB9\xB9\xB9\n");
+    ASSERT_FALSE(map->load_tile_set(dat.c_str()));
+    EXPECT_EQ(map->tile_types[1].score, 5);
+    EXPECT_TRUE(map->tile_types[1].solid);
+}
+
 TEST_F(TileSetTest, MissingObjectNameIsFatal)
 {
     std::string dat = make_tile_set("[TILE_4]\nspr = NO_SUCH_BMP\n");
@@ -254,6 +265,26 @@ TEST_F(TileSetTest, DumpKeepsOtherSectionsAndWritesEveryType)
     EXPECT_STREQ(get_config_string("TILE_200", "sound", ""), "null");
     EXPECT_STREQ(get_config_string("TILE_200", "mdz", ""), "1.000000");
     pop_config_state();
+}
+
+// Under a file size limit (in a copy of this process, which the limit may
+// stop) the dump fails and the old file stays whole.
+TEST_F(TileSetTest, ADumpThatCannotBeWrittenWholeKeepsTheOldFileAndSaysSo)
+{
+    ASSERT_FALSE(map->load_tile_set(make_tile_set("[TILE_1]\nsolid = 1\n").c_str()));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const std::string old = "[NOTES]\nauthor = someone\n";
+    write_file("TILE_SET_CFG.TXT", old);
+
+    int result = run_in_child([this] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = {4096, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+            return 100;
+        return map->dump_tile_set_config("TILE_SET_CFG.TXT") ? 1 : 0;
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(read_file("TILE_SET_CFG.TXT"), old);
 }
 
 }  // namespace
