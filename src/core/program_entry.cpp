@@ -122,9 +122,11 @@ int run_program(int argc, char **argv)
     signal(SIGXFSZ, SIG_IGN);
 
     // Without a display the library cannot start at all; say so instead of
-    // crashing in the first call that needs it.
+    // crashing in the first call that needs it. The library leaves its own
+    // reason empty when no X display could be opened.
     if (allegro_init() != 0)
-        raise_error("main() : can't start the Allegro library\n%s", allegro_error);
+        raise_error("main() : can't start the Allegro library\n%s",
+                    allegro_error[0] ? allegro_error : "No X display could be opened: is DISPLAY set?");
 
     CommandLineSettings settings = parse_command_line(argc, argv);
     if (settings.trace)

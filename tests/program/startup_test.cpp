@@ -80,7 +80,10 @@ TEST(Startup, WithoutADisplayTheProgramStopsWithAMessage)
     std::string dir = make_temp_dir();
     ProcessResult run = run_process({"env", "-u", "DISPLAY", game_program(), "-w", "-nosound"}, dir);
     EXPECT_EQ(run.exit_status, 255) << run.output;
-    EXPECT_NE(run.output.find("main() : "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("main() : can't start the Allegro library\n"
+                              "No X display could be opened: is DISPLAY set?\n"),
+              std::string::npos)
+        << run.output;
 }
 
 TEST(Startup, SettingsTextThatIsNoValidUtf8StillLeadsToTheMainMenu)
