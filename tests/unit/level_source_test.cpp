@@ -169,10 +169,11 @@ TEST(LevelSourceTest, ShippedLegendHasACharacterForEveryConfiguredTileType)
 {
     ensure_allegro();
     std::set<int> configured;
-    ASSERT_TRUE(read_configured_tile_types(std::string(ROLVI_SOURCE_DIR) + "/data/tileset.cfg", configured));
+    std::string error;
+    ASSERT_TRUE(read_configured_tile_types(std::string(ROLVI_SOURCE_DIR) + "/data/tileset.cfg", configured, error))
+        << error;
     ASSERT_FALSE(configured.empty());
     CTileLegend legend;
-    std::string error;
     ASSERT_TRUE(legend.parse(read_file(std::string(ROLVI_SOURCE_DIR) + "/data/levels/legend.txt"), error)) << error;
     for (int tile : configured)
         EXPECT_NE(legend.char_for(tile), 0) << "tile type " << tile;

@@ -257,7 +257,8 @@ TEST(ShippedLevelsTest, EnoughSoundLevelsAndTheCampaignUsesEveryTileType)
     ASSERT_FALSE(campaign_levels.empty());
 
     std::set<int> configured;
-    ASSERT_TRUE(read_configured_tile_types(TILESET_CFG, configured));
+    std::string error;
+    ASSERT_TRUE(read_configured_tile_types(TILESET_CFG, configured, error)) << error;
     for (const auto &campaign : campaign_levels) {
         EXPECT_GE(campaign.second, 8) << campaign.first;
         for (int tile : configured)

@@ -107,8 +107,8 @@ int main(int argc, char **argv)
         return fail(legend_file + ": " + error);
 
     std::set<int> configured;
-    if (!read_configured_tile_types(tileset_file, configured))
-        return fail("cannot read " + tileset_file);
+    if (!read_configured_tile_types(tileset_file, configured, error))
+        return fail(error);
 
     CLevelSource level;
     if (!read_text(source_file, text))
