@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -118,6 +120,36 @@ TEST_F(LevelcTest, StopsAtATileSetSectionTheGameNeverReads)
     // The library finds a section whatever the case of its name, and so the game does.
     write_file(dir + "/tileset.cfg", "[tile_1]\n[Tile_5]\n[TILE_18]\n[TILE_23]\n");
     EXPECT_EQ(compile(SOURCE, "good.map").exit_status, 0);
+}
+
+// The build's last step over the game's levels folder, where players keep
+// their own levels beside the shipped ones.
+TEST(LevelBuild, OnlyLevelsAnEarlierBuildWroteAndNobodyChangedAreRemoved)
+{
+    const std::string dir = make_temp_dir();
+    const std::string levels = dir + "/levels/";
+    ASSERT_EQ(mkdir(levels.c_str(), 0755), 0);
+    auto prune = [&](const std::string &built) {
+        return run_process({"cmake", "-DLEVELS_DIR=" + levels, "-DKEEP=" + built,
+                            "-DMANIFEST=" + dir + "/built_levels.txt", "-P",
+                            std::string(ROLVI_SOURCE_DIR) + "/tools/levelc/prune_levels.cmake"},
+                           dir);
+    };
+    for (const char *name : {"kept.map", "dropped.map", "edited.map", "tour.fmp", "my_own.map"})
+        write_file(levels + name, std::string("level ") + name);
+
+    // With no manifest yet nothing can be told apart: nothing goes.
+    ASSERT_EQ(prune("kept.map;dropped.map;edited.map;tour.fmp").exit_status, 0);
+    EXPECT_TRUE(file_exists(levels + "my_own.map"));
+
+    write_file(levels + "edited.map", "the player's version");
+    write_file(levels + "my_campaign.fmp", "the player's campaign");
+    const ProcessResult run = prune("kept.map");
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    for (const char *name : {"kept.map", "edited.map", "my_own.map", "my_campaign.fmp"})
+        EXPECT_TRUE(file_exists(levels + name)) << name;
+    for (const char *name : {"dropped.map", "tour.fmp"})
+        EXPECT_FALSE(file_exists(levels + name)) << name;
 }
 
 }  // namespace
