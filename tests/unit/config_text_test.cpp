@@ -33,7 +33,8 @@ TEST(CleanConfigText, LeavesOutExactlyTheBytesThatAreNoValidUtf8)
         {"a = 1\nb = caf\xE9\nc = 3\xFE\n", "a = 1\nb = caf\nc = 3\n", 2, {2, 3}},
         {"x = \xE2\x82", "x = ", 2, {1}},                             // cut at the end
         {"x = \xE2\x82y", "x = y", 2, {1}},                           // cut before the next character
-        {"\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80!", "!", 9, {1}},      // overlong, surrogate, above U+10FFFF
+        // overlong forms, a surrogate, a character above U+10FFFF
+        {"\xC0\xAF\xE0\x80\xAF\xF0\x82\x82\xAC\xED\xA0\x80\xF4\x90\x80\x80!", "!", 16, {1}},
         {"\x80\xBF\xF8\x88\x80\x80\x80\xFC\x84\x80\x80\x80\x80", "", 13, {1}},
         {std::string("a\0b", 3), std::string("a\0b", 3), 0, {}},
     };
@@ -44,6 +45,9 @@ TEST(CleanConfigText, LeavesOutExactlyTheBytesThatAreNoValidUtf8)
         EXPECT_EQ(clean.lines, c.lines) << c.given;
     }
     EXPECT_EQ(clean_config_text(nullptr, 0).text, "");
+    // Nothing past the given size is read, even where it would complete a character.
+    const std::string euro = "x = \xE2\x82\xAC";
+    EXPECT_EQ(clean_config_text(euro.data(), euro.size() - 1).text, "x = ");
 }
 
 class ConfigFileTest : public ::testing::Test {

@@ -109,13 +109,16 @@ TEST_F(LevelcTest, ReportsMissingInputsAndUsage)
 TEST_F(LevelcTest, StopsAtATileSetSectionTheGameNeverReads)
 {
     for (const char *section : {"[TILE_007]", "[TILE_+7]", "[TILE_ 7]", "[TILE_0]", "[TILE_256]", "[NOTES]"}) {
-        write_file(dir + "/tileset.cfg", std::string(TILESET) + section + "\nsolid = 1\n");
-        const ProcessResult result = compile(SOURCE, "bad.map");
-        EXPECT_EQ(result.exit_status, 1) << section;
-        EXPECT_FALSE(file_exists(dir + "/bad.map")) << section;
-        EXPECT_NE(result.output.find("tileset.cfg: the game reads no section \"" + std::string(section) + "\""),
-                  std::string::npos)
-            << result.output;
+        const std::string bad = std::string(section) + "\nsolid = 1\n";
+        for (const std::string &text : {bad + TILESET, TILESET + bad}) {
+            write_file(dir + "/tileset.cfg", text);
+            const ProcessResult result = compile(SOURCE, "bad.map");
+            EXPECT_EQ(result.exit_status, 1) << text;
+            EXPECT_FALSE(file_exists(dir + "/bad.map")) << text;
+            EXPECT_NE(result.output.find("tileset.cfg: the game reads no section \"" + std::string(section) + "\""),
+                      std::string::npos)
+                << result.output;
+        }
     }
     // The library finds a section whatever the case of its name, and so the game does.
     write_file(dir + "/tileset.cfg", "[tile_1]\n[Tile_5]\n[TILE_18]\n[TILE_23]\n");

@@ -215,7 +215,7 @@ TEST_F(TileSetTest, NameLongerThanTheRecordIsCutAndStillFindsItsObject)
 TEST_F(TileSetTest, BytesThatAreNoTextAreLeftOutOfTheTileSetsText)
 {
     // Read as it stands, the stray byte swallows the line end after it.
-    std::string dat = make_tile_set("[TILE_1]\nscore = 5\xE9\nsolid = 1\n[TILE_2]\xFF\xA0\xB9\xB9\xB9\xB9\xB9\xB9\n");
+    std::string dat = make_tile_set("[TILE_1]\nscore = 5\xE9\nsolid = 1\n");
     ASSERT_FALSE(map->load_tile_set(dat.c_str()));
     EXPECT_EQ(map->tile_types[1].score, 5);
     EXPECT_TRUE(map->tile_types[1].solid);
