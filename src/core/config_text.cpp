@@ -64,8 +64,9 @@ void trace_left_out(const CleanConfigText &clean, const char *name)
         lines += (i ? ", " : "") + std::to_string(clean.lines[i]);
     if (clean.lines.size() > MOST_LINES_NAMED)
         lines += ", ...";
-    CTraceLog().add("%s: left out %zu bytes that are not valid UTF-8 text, on line %s", name, clean.bytes_left_out,
-                    lines.c_str());
+    CTraceLog().add("%s: left out %zu byte%s that %s not valid UTF-8 text, on line%s %s", name, clean.bytes_left_out,
+                    clean.bytes_left_out == 1 ? "" : "s", clean.bytes_left_out == 1 ? "is" : "are",
+                    clean.lines.size() == 1 ? "" : "s", lines.c_str());
 }
 
 CleanConfigText read_clean_file(const char *file)

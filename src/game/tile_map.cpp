@@ -175,11 +175,12 @@ bool CTileMap::load_tile_set(const char *file)
 
 bool CTileMap::dump_tile_set_config(const char *file)
 {
+    auto write_every_type = [this] {
+        for (int n = 1; n < TILE_TYPES; n++)
+            tile_types[n].save_to_config(n);
+    };
     // Whatever else the file held stays in it.
-    return edit_config_file(file, [this] {
-               for (int n = 1; n < TILE_TYPES; n++)
-                   tile_types[n].save_to_config(n);
-           }) != 0;
+    return edit_config_file(file, write_every_type) != 0;
 }
 
 void CTileMap::free_tile_set()

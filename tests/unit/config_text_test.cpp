@@ -108,7 +108,7 @@ TEST_F(ConfigFileTest, BadBytesAreLeftOutTheOtherSettingsApplyAndTheTraceSaysSo)
     const std::string tile_text = "[TILE_1]\nsolid = 1\xFF\n";
     use_config_text(tile_text.data(), tile_text.size(), "TILE_SET_CFG_TXT");
     EXPECT_EQ(get_config_int("TILE_1", "solid", -1), 1);
-    EXPECT_NE(trace().find("TILE_SET_CFG_TXT: left out 1 bytes that are not valid UTF-8 text, on line 2"),
+    EXPECT_NE(trace().find("TILE_SET_CFG_TXT: left out 1 byte that is not valid UTF-8 text, on line 2"),
               std::string::npos)
         << trace();
 }

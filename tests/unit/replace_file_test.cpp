@@ -114,7 +114,7 @@ TEST_F(ReplaceFileTest, AFolderTheUserMayNotWriteStillTakesAWritableFile)
     chmod(dir.c_str(), 0700);
 }
 
-TEST_F(ReplaceFileTest, APipeIsWrittenIntoAndAMissingFolderReported)
+TEST_F(ReplaceFileTest, APipeIsWrittenIntoAndWhatNoOpenCouldWriteIsReported)
 {
     ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
     int reader = open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
@@ -128,6 +128,11 @@ TEST_F(ReplaceFileTest, APipeIsWrittenIntoAndAMissingFolderReported)
     close(reader);
 
     EXPECT_EQ(replace_file(path("no/such/folder.map").c_str(), "x"), ENOENT);
+    ASSERT_EQ(symlink("loop_b", path("loop_a").c_str()), 0);
+    ASSERT_EQ(symlink("loop_a", path("loop_b").c_str()), 0);
+    EXPECT_EQ(replace_file(path("loop_a").c_str(), "x"), ELOOP);
+    EXPECT_TRUE(S_ISLNK(status_of(path("loop_a")).st_mode));
+    EXPECT_TRUE(S_ISLNK(status_of(path("loop_b")).st_mode));
 }
 
 }  // namespace
