@@ -30,7 +30,7 @@ std::string link_target(std::string path)
         if (length < 0 || length == (ssize_t)sizeof target)
             return path;
         std::string next(target, length);
-        path = next[0] == '/' ? next : folder_of(path) + next;
+        path = !next.empty() && next[0] == '/' ? next : folder_of(path) + next;
     }
     return path;
 }
@@ -100,6 +100,10 @@ int replace_file(const char *path, const std::string &content)
     const std::string target = link_target(path);
     struct stat old;
     const bool exists = stat(target.c_str(), &old) == 0;
+    // A loop of links or a folder that cannot be searched fails an ordinary
+    // open too.
+    if (!exists && errno != ENOENT)
+        return errno;
     // Renaming would put a plain file in place of a device or pipe, or split a
     // file from its other names.
     if (exists && (!S_ISREG(old.st_mode) || old.st_nlink > 1))
