@@ -35,5 +35,6 @@ void use_config_file(const char *file);
 // `edit` change it with the library's set_config_ routines, and writes the
 // result back in the library's own format through replace_file, so that a
 // failed write leaves the old file whole. The current configuration is the
-// same before and after. Returns 0, or the errno of the failure.
+// same before and after. The library must be installed (with no system
+// driver it reads no file). Returns 0, or the errno of the failure.
 int edit_config_file(const char *file, const std::function<void()> &edit);
