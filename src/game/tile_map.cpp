@@ -1,5 +1,6 @@
 #include "game/tile_map.h"
 
+#include "core/datafile_check.h"
 #include "game/tile_drawing.h"
 
 #include <fcntl.h>
@@ -118,6 +119,9 @@ bool CTileMap::load_map(const char *file)
 {
     indispensable_left = 0;
 
+    // A campaign's level is read from inside a datafile, which must be sound.
+    if (!packfile_name_is_safe(file))
+        return true;
     PACKFILE *f = pack_fopen(file, "r");
     if (!f)
         return true;
