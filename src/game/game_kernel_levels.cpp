@@ -69,12 +69,12 @@ bool CGameKernel::lose_a_ball()
 
 int CGameKernel::show_game_over_screen()
 {
-    BITMAP *picture = (BITMAP *)sprites_data.get_resource_dat("GAME_OVER_BMP");
+    BITMAP *picture = (BITMAP *)sprites_data.get_resource_dat("GAME_OVER_BMP", DAT_BITMAP);
     if (picture != NULL)
         blit(picture, screen, 0, 0, 0, 0, picture->w, picture->h);
     stats.score = ball.score;
     stats.print_stats(screen, STATS_BLOCK_Y, makecol(255, 255, 0), -1, score_font);
-    SAMPLE *sound = (SAMPLE *)sprites_data.get_resource_dat("GAME_OVER_WAV");
+    SAMPLE *sound = (SAMPLE *)sprites_data.get_resource_dat("GAME_OVER_WAV", DAT_SAMPLE);
     if (sound != NULL)
         play_sample(sound, 255, 128, 1000, 0);
     show_hit_any_key(makecol(128, 0, 0));

@@ -242,7 +242,7 @@ bool CTileMap::load_tile_set(const char *file)
     if (tile_set.load_datafile(file))
         return true;
 
-    DATAFILE *config_entry = tile_set.get_resource("TILE_SET_CFG_TXT");
+    DATAFILE *config_entry = tile_set.get_resource("TILE_SET_CFG_TXT", DAT_DATA);
     if (!config_entry || !config_entry->dat)
         return true;
 
