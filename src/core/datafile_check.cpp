@@ -368,7 +368,73 @@ void trace_refusal(const char *path, const std::string &reason)
     CTraceLog().add("Datafile '%s' refused: %s", path, reason.c_str());
 }
 
-enum class Stream { READ, UNREADABLE, UNSAFE };
+// The library's unpacker starts with the last bytes of its window
+// uninitialised: a back-reference into them among the first bytes of a packed
+// file unpacks to whatever memory held, so the loader could be handed other
+// bytes than the check saw. Walks the packed tokens that far and says whether
+// any reads such a byte.
+class UnpackStart {
+public:
+    static bool is_certain(PACKFILE *raw)
+    {
+        UnpackStart start(raw);
+        return start.run();
+    }
+
+private:
+    static const int WINDOW = 4096;
+    static const int UNSET = 18;  // bytes at the window's end nothing has set yet
+    static const int SHORTEST_COPY = 3;
+
+    explicit UnpackStart(PACKFILE *raw) : raw(raw) {}
+
+    bool run()
+    {
+        unsigned int flags = 0;
+        while (produced < UNSET) {
+            if (((flags >>= 1) & 256) == 0) {
+                int c = pack_getc(raw);
+                if (c == EOF)
+                    return true;
+                flags = c | 0xFF00;
+            }
+            if (flags & 1) {
+                if (pack_getc(raw) == EOF)
+                    return true;
+                produced++;
+                continue;
+            }
+            int low = pack_getc(raw), high = pack_getc(raw);
+            if (low == EOF || high == EOF)
+                return true;
+            int from = low | (high & 0xF0) << 4;
+            int length = (high & 0x0F) + SHORTEST_COPY;
+            for (int k = 0; k < length && produced < UNSET; k++, produced++)
+                if (!is_set((from + k) & (WINDOW - 1)))
+                    return false;
+        }
+        return true;
+    }
+
+    // Writing starts at the first unset byte, so the first `produced` of them
+    // are set.
+    bool is_set(int slot) const { return slot < WINDOW - UNSET || slot - (WINDOW - UNSET) < produced; }
+
+    PACKFILE *raw;
+    int produced = 0;
+};
+
+bool unpacks_with_certainty(const char *path)
+{
+    PACKFILE *raw = pack_fopen(path, F_READ);
+    if (!raw)
+        return false;
+    bool certain = pack_mgetl(raw) != F_PACK_MAGIC || UnpackStart::is_certain(raw);
+    pack_fclose(raw);
+    return certain;
+}
+
+enum class Stream { READ, UNREADABLE, UNSAFE, UNCERTAIN };
 
 // The file's bytes as the library's readers see them, whole-file compression
 // undone.
@@ -384,6 +450,10 @@ Stream read_stream(const char *path, std::vector<unsigned char> &bytes)
         pack_fclose(file);
         return Stream::UNSAFE;
     }
+    if (!unpacks_with_certainty(path)) {
+        pack_fclose(file);
+        return Stream::UNCERTAIN;
+    }
     unsigned char block[16384];
     long got;
     while ((got = pack_fread(block, sizeof block, file)) > 0)
@@ -391,6 +461,21 @@ Stream read_stream(const char *path, std::vector<unsigned char> &bytes)
     bool failed = pack_ferror(file);
     pack_fclose(file);
     return failed ? Stream::UNREADABLE : Stream::READ;
+}
+
+const char *stream_fault(Stream stream)
+{
+    switch (stream) {
+    case Stream::UNREADABLE:
+        return "it cannot be opened and read to its end";
+    case Stream::UNSAFE:
+        return "its name leads into a damaged datafile";
+    case Stream::UNCERTAIN:
+        return "it unpacks to bytes left to chance";
+    case Stream::READ:
+        break;
+    }
+    return "";
 }
 
 // Why the library's loaders could not read these bytes safely; empty when
@@ -412,14 +497,9 @@ bool CDatafileCheck::check(const char *path)
 {
     why.clear();
     std::vector<unsigned char> bytes;
-    switch (read_stream(path, bytes)) {
-    case Stream::UNREADABLE:
-        return refuse(path, "it cannot be opened and read to its end");
-    case Stream::UNSAFE:
-        return refuse(path, "its name leads into a damaged datafile");
-    case Stream::READ:
-        break;
-    }
+    Stream stream = read_stream(path, bytes);
+    if (stream != Stream::READ)
+        return refuse(path, stream_fault(stream));
     std::string fault = fault_of(bytes, LONG_MAX);
     if (!fault.empty())
         return refuse(path, fault);
@@ -442,19 +522,13 @@ bool packfile_name_is_safe(const char *name)
     // named "#".
     std::string container = hash == name ? std::string("#") : std::string(name, hash - name);
     std::vector<unsigned char> bytes;
-    switch (read_stream(container.c_str(), bytes)) {
-    case Stream::UNREADABLE:
-        return true;  // the library finds nothing there and opens `name` as a plain file
-    case Stream::UNSAFE:
-        return false;
-    case Stream::READ:
-        break;
-    }
-    // The library looks into nothing but a datafile.
+    Stream stream = read_stream(container.c_str(), bytes);
+    // The library finds no datafile there and opens `name` as a plain file.
     long magic;
-    if (!Bytes(bytes.data(), bytes.size()).long_value(magic) || magic != DAT_MAGIC)
+    if (stream == Stream::UNREADABLE ||
+        (stream == Stream::READ && (!Bytes(bytes.data(), bytes.size()).long_value(magic) || magic != DAT_MAGIC)))
         return true;
-    std::string fault = fault_of(bytes, LONGEST_NAME_OPENED_BY_NAME);
+    std::string fault = stream == Stream::READ ? fault_of(bytes, LONGEST_NAME_OPENED_BY_NAME) : stream_fault(stream);
     if (!fault.empty())
         trace_refusal(container.c_str(), fault);
     return fault.empty();
