@@ -256,9 +256,9 @@ private:
         if (!sample_bytes)
             return wrong("has " + std::to_string(bits) + " bits a sample");
         if (frames < 1 || frames > CDatafileCheck::MOST_SAMPLE_FRAMES)
-            return wrong("claims " + std::to_string(frames) + " sample frames");
+            return wrong("has a length of " + std::to_string(frames) + " sample frames");
         if (!bytes.skip((size_t)frames * channels * sample_bytes))
-            return wrong("claims " + std::to_string(frames) + " sample frames, more than it holds");
+            return wrong("holds fewer than its " + std::to_string(frames) + " sample frames");
         return true;
     }
 
