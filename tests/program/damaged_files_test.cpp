@@ -46,14 +46,21 @@ TEST(DamagedFiles, ADamagedCampaignChosenInTheMenusEndsAtOnceWithoutACrash)
         ended = true;
     });
 
-    // The campaign counts as won at once: its screen waits for a key, which
-    // the screen may clear on its way in, so one goes until the game moves on.
+    // Until the game writes `text` into its trace, or ends.
     const std::string trace = dir + "/tracelog.txt";
-    bool refused = wait_for_file_text(trace, "traded.fmp' refused", 120);
+    auto traced = [&](const std::string &text, int seconds) {
+        for (int s = 0; s < seconds && !ended; s++)
+            if (wait_for_file_text(trace, text, 1))
+                return true;
+        return false;
+    };
+    // The campaign counts as won at once: its screen waits for a key, which
+    // the screen may clear on its way in, so one goes until the game moves on
+    // ("q" means nothing to the menus that follow).
+    bool refused = traced("traded.fmp' refused", 120);
     bool moved_on = false;
     for (int tries = 0; refused && !ended && !moved_on && tries < 30; tries++)
-        moved_on = send_keys_to_window(display.name(), "Rolvi", {"q"}) &&
-                   wait_for_file_text(trace, "\tEnd of campaign game", 2);
+        moved_on = send_keys_to_window(display.name(), "Rolvi", {"q"}) && traced("\tEnd of campaign game", 2);
     game.join();
 
     EXPECT_TRUE(refused) << run.output;
