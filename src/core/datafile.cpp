@@ -1,104 +1,14 @@
 #include "core/datafile.h"
 
+#include "core/datafile_check.h"
 #include "core/raise_error.h"
 
-#include <cstdint>
 #include <iostream>
 
 bool datafile_errors_are_fatal = true;
 
 namespace {
 const int PATH_SIZE = 2048;
-
-// The library's datafile loader trusts the counts and sizes it reads, and a
-// truncated or damaged file makes it crash instead of failing. So before
-// handing a file to it we walk the file's structure through the library's
-// own packfile reader (which undoes the compression) and check that every
-// object is whole.
-class DatafileWalk {
-public:
-    explicit DatafileWalk(PACKFILE *file) : file(file) {}
-
-    bool whole_datafile()
-    {
-        long magic;
-        return read_long(magic) && magic == DAT_MAGIC && objects();
-    }
-
-private:
-    static const long MOST_OBJECTS = 1L << 20;
-
-    bool objects()
-    {
-        long count;
-        if (!read_long(count) || count < 0 || count > MOST_OBJECTS)
-            return false;
-        for (long i = 0; i < count; i++)
-            if (!object())
-                return false;
-        return true;
-    }
-
-    bool object()
-    {
-        long type;
-        if (!read_long(type))
-            return false;
-        while (type == DAT_PROPERTY) {
-            long property, size;
-            if (!read_long(property) || !read_long(size) || size < 0 || !skip(size) || !read_long(type))
-                return false;
-        }
-        // A chunk: its size as stored, then its size once unpacked (negative
-        // when it is compressed on its own).
-        long stored, unpacked;
-        if (!read_long(stored) || !read_long(unpacked) || stored < 0)
-            return false;
-        if (unpacked >= 0 && unpacked != stored)
-            return false;
-        if (type == DAT_FILE && unpacked >= 0) {
-            long start = consumed;
-            return objects() && consumed - start == stored;
-        }
-        return skip(stored);
-    }
-
-    bool read_long(long &value)
-    {
-        unsigned char bytes[4];
-        if (pack_fread(bytes, 4, file) != 4)
-            return false;
-        consumed += 4;
-        value = (long)(int32_t)((uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 | bytes[3]);
-        return true;
-    }
-
-    bool skip(long count)
-    {
-        char buffer[4096];
-        while (count > 0) {
-            long part = count < (long)sizeof buffer ? count : (long)sizeof buffer;
-            if (pack_fread(buffer, part, file) != part)
-                return false;
-            count -= part;
-            consumed += part;
-        }
-        return true;
-    }
-
-    PACKFILE *file;
-    long consumed = 0;
-};
-
-bool datafile_is_whole(const char *path)
-{
-    PACKFILE *file = pack_fopen(path, F_READ_PACKED);
-    if (!file)
-        return false;
-    bool whole = DatafileWalk(file).whole_datafile();
-    pack_fclose(file);
-    return whole;
-}
 }  // namespace
 
 char *resolve_data_path(char *out, const char *name)
@@ -147,7 +57,7 @@ bool CWDatafile::load_datafile(const char *file)
 
     char path[PATH_SIZE];
     resolve_data_path(path, file);
-    datafile = datafile_is_whole(path) ? ::load_datafile(path) : NULL;
+    datafile = CDatafileCheck().check(path) ? ::load_datafile(path) : NULL;
     if (!datafile) {
         if (datafile_errors_are_fatal)
             raise_error("FATAL ERROR\nCWDatafile::load_datafile(\"%s\") failed\nFile not found or can't be loaded",
@@ -179,11 +89,13 @@ void CWDatafile::build_name_index()
 DATAFILE *CWDatafile::get_resource(const std::string &name)
 {
     auto found = name_index.find(name);
-    if (found != name_index.end())
-        return found->second;
-    if (datafile_errors_are_fatal)
-        raise_error("FATAL ERROR!\nCWDatafile::get_resource(\"%s\")\nCan't find resource.", name.c_str());
-    return NULL;
+    return found != name_index.end() ? found->second : missing(name);
+}
+
+DATAFILE *CWDatafile::get_resource(const std::string &name, int kind)
+{
+    auto found = name_index.find(name);
+    return found != name_index.end() && found->second->type == kind ? found->second : missing(name);
 }
 
 DATAFILE *CWDatafile::get_resource(const char *name)
@@ -200,6 +112,19 @@ void *CWDatafile::get_resource_dat(const std::string &name)
 void *CWDatafile::get_resource_dat(const char *name)
 {
     return get_resource_dat(std::string(name));
+}
+
+void *CWDatafile::get_resource_dat(const std::string &name, int kind)
+{
+    DATAFILE *entry = get_resource(name, kind);
+    return entry ? entry->dat : NULL;
+}
+
+DATAFILE *CWDatafile::missing(const std::string &name)
+{
+    if (datafile_errors_are_fatal)
+        raise_error("FATAL ERROR!\nCWDatafile::get_resource(\"%s\")\nCan't find resource.", name.c_str());
+    return NULL;
 }
 
 DATAFILE *CWDatafile::get_datafile()

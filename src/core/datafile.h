@@ -33,11 +33,19 @@ public:
     DATAFILE *get_resource(const char *name);
     void *get_resource_dat(const std::string &name);
     void *get_resource_dat(const char *name);
+    // The same for an object that must be of one kind (DAT_BITMAP, DAT_FONT,
+    // DAT_SAMPLE, DAT_DATA, ...): one of another kind counts as missing, so a
+    // damaged file never hands out, say, a text to be drawn as a picture.
+    DATAFILE *get_resource(const std::string &name, int kind);
+    void *get_resource_dat(const std::string &name, int kind);
 
     DATAFILE *get_datafile();
     void dump_debug_datafile_data();
 
 private:
+    // The failure for a name that is not there: fatal while the switch is on.
+    DATAFILE *missing(const std::string &name);
+
     DATAFILE *datafile;
     std::map<std::string, DATAFILE *> name_index;
 };

@@ -20,8 +20,8 @@ void show_maker_logo()
 
     CWDatafile intro;
     intro.load_datafile("intro.dat");
-    BITMAP *logo = (BITMAP *)intro.get_resource_dat("LOGO_SARNIVEL_BMP");
-    SAMPLE *jingle = (SAMPLE *)intro.get_resource_dat("SARNIVEL_WAV");
+    BITMAP *logo = (BITMAP *)intro.get_resource_dat("LOGO_SARNIVEL_BMP", DAT_BITMAP);
+    SAMPLE *jingle = (SAMPLE *)intro.get_resource_dat("SARNIVEL_WAV", DAT_SAMPLE);
 
     clear_bitmap(screen);
     blit(logo, screen, 0, 0, 0, 0, logo->w, logo->h);
@@ -59,10 +59,10 @@ void show_closing_text()
 
     CWDatafile intro;
     intro.load_datafile("intro.dat");
-    DATAFILE *text = intro.get_resource("INTRO_TXT");
+    DATAFILE *text = intro.get_resource("INTRO_TXT", DAT_DATA);
     char name[32];
     uszprintf(name, sizeof(name), "%d_BMP", std::rand() % CLOSING_PICTURES + 1);
-    BITMAP *picture = (BITMAP *)intro.get_resource_dat(name);
+    BITMAP *picture = (BITMAP *)intro.get_resource_dat(name, DAT_BITMAP);
 
     clear_to_color(screen, makecol(255, 255, 255));
     blit(picture, screen, 0, 0, (SCREEN_W - picture->w) / 2, PICTURE_TOP, picture->w, picture->h);

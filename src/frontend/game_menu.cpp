@@ -60,7 +60,7 @@ void CGameMenu::load_menu_data()
     char path[MENU_PATH_SIZE];
     gui_data.load_datafile(resolve_data_path(path, "gui.dat"));
     trace_log.add("+ gui.dat loaded");
-    menu_picture = (BITMAP *)gui_data.get_resource_dat("MENU_BMP_BACKGROUND");
+    menu_picture = (BITMAP *)gui_data.get_resource_dat("MENU_BMP_BACKGROUND", DAT_BITMAP);
 
     menu_back = create_bitmap(SCREEN_W, SCREEN_H);
     if (!menu_back)
@@ -82,7 +82,7 @@ void CGameMenu::style_menu(CQMenu &menu, const char *font_name, int area_x, int 
     menu.set_background(menu_back);
     menu.set_callback(paint_menu_background);
     menu.alignment = QMENU_ALIGN_CENTRE;
-    FONT *menu_font = (FONT *)gui_data.get_resource_dat(font_name);
+    FONT *menu_font = (FONT *)gui_data.get_resource_dat(font_name, DAT_FONT);
     menu.set_font_selected(menu_font);
     menu.set_font_normal(menu_font);
     menu.set_fg_selected(makecol(255, 255, 255));

@@ -21,16 +21,16 @@ void draw_credit_lines(BITMAP *buffer, FONT *f, const CCreditsScroll &lines, int
 void CGameMenu::do_about_stuff()
 {
     trace_log.add("CGameMenu::do_about_stuff();");
-    BITMAP *background = (BITMAP *)gui_data.get_resource_dat("ABOUT_BACKGROUND");
+    BITMAP *background = (BITMAP *)gui_data.get_resource_dat("ABOUT_BACKGROUND", DAT_BITMAP);
     BITMAP *buffer = create_bitmap(SCREEN_W, SCREEN_H);
-    FONT *small = (FONT *)gui_data.get_resource_dat("MENU_FONT_SMALL");
-    SAMPLE *sound = (SAMPLE *)gui_data.get_resource_dat("ABOUT_BACK_SOUND");
+    FONT *small = (FONT *)gui_data.get_resource_dat("MENU_FONT_SMALL", DAT_FONT);
+    SAMPLE *sound = (SAMPLE *)gui_data.get_resource_dat("ABOUT_BACK_SOUND", DAT_SAMPLE);
     if (!buffer) {
         trace_log.add("CGameMenu::do_about_stuff() -- ERROR!!! Can't create dbuf bitmap!");
         return;
     }
 
-    DATAFILE *text = gui_data.get_resource("ABOUT_TEXT");
+    DATAFILE *text = gui_data.get_resource("ABOUT_TEXT", DAT_DATA);
     CCreditsScroll lines((const unsigned char *)text->dat, (int)text->size);
     if (sound)
         play_sample(sound, 255, 128, 1000, 1);

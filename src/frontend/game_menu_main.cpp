@@ -49,7 +49,7 @@ bool CGameMenu::ask_quit_question()
 {
     for (int y = 0; y < SCREEN_H; y += 2)
         hline(screen, 0, y, SCREEN_W, makecol(0, 0, 20));
-    FONT *big = (FONT *)gui_data.get_resource_dat("MENU_FONT_BIG");
+    FONT *big = (FONT *)gui_data.get_resource_dat("MENU_FONT_BIG", DAT_FONT);
     // The menu left the text background transparent.
     textout_centre_ex(screen, big, "QUIT GAME? Y/N", SCREEN_W / 2 + 2, SCREEN_H / 2 + 2, makecol(0, 0, 0), -1);
     textout_centre_ex(screen, big, "QUIT GAME? Y/N", SCREEN_W / 2, SCREEN_H / 2, makecol(0, 255, 255), -1);

@@ -46,7 +46,7 @@ void CGameMenu::do_options_menu()
         FONT *small = nullptr;
         int setup_colour = makecol(0, 255, 255);
         if (last_confirmed == KEYBOARD_SETUP || last_confirmed == MOUSE_SETUP || last_confirmed == JOYSTICK_SETUP) {
-            small = (FONT *)gui_data.get_resource_dat("MENU_FONT_SMALL");
+            small = (FONT *)gui_data.get_resource_dat("MENU_FONT_SMALL", DAT_FONT);
             blit(menu_picture, screen, 0, 0, 0, 0, menu_picture->w, menu_picture->h);
         }
         switch (last_confirmed) {

@@ -1,6 +1,7 @@
 #include "game/backgrounds.h"
 
 #include "core/datafile.h"
+#include "core/datafile_check.h"
 #include "core/raise_error.h"
 
 #include <cstdio>
@@ -35,14 +36,11 @@ BITMAP *CBackgrounds::get_background_bitmap(const char *datafile_name, int n)
 
     char object_name[32];
     snprintf(object_name, sizeof object_name, "B%d_BMP", n);
-    DATAFILE *object = load_datafile_object(path, object_name);
+    // A damaged datafile, and anything but a picture under that name, counts
+    // as no picture.
+    DATAFILE *object = load_checked_datafile_object(path, object_name, DAT_BITMAP);
     if (!object)
         return default_bitmap;
-    // Anything but a picture under that name would be drawn as one.
-    if (object->type != DAT_BITMAP) {
-        unload_datafile_object(object);
-        return default_bitmap;
-    }
 
     loaded_object = object;
     current_bitmap = static_cast<BITMAP *>(object->dat);

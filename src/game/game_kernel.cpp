@@ -77,17 +77,17 @@ void CGameKernel::init()
         raise_error("CGameKernel::init()\nERROR!\nUnable to load \"%s\" file!\n", "sprites.dat");
     trace_log.add("\tGeneral data loaded OK");
 
-    ball.sprite = (BITMAP *)sprites_data.get_resource_dat("BALL");
+    ball.sprite = (BITMAP *)sprites_data.get_resource_dat("BALL", DAT_BITMAP);
     if (ball.sprite == NULL)
         raise_error("CGameKernel::init()\nERROR! Can't find BALL sprite!\n");
-    ball.shadow = (BITMAP *)sprites_data.get_resource_dat("BALL_MASK_SHADOW");
+    ball.shadow = (BITMAP *)sprites_data.get_resource_dat("BALL_MASK_SHADOW", DAT_BITMAP);
     if (ball.shadow == NULL)
         raise_error("CGameKernel::init()\nERROR! Can't find BALL_MASK_SHADOW sprite!\n");
     trace_log.add("\tBall data loaded OK");
 
-    time_font = (FONT *)sprites_data.get_resource_dat("GAME_TIME_FONT");
-    score_font = (FONT *)sprites_data.get_resource_dat("GAME_SCORE_FONT");
-    messages_font = (FONT *)sprites_data.get_resource_dat("GAME_MESSAGES_FONT");
+    time_font = (FONT *)sprites_data.get_resource_dat("GAME_TIME_FONT", DAT_FONT);
+    score_font = (FONT *)sprites_data.get_resource_dat("GAME_SCORE_FONT", DAT_FONT);
+    messages_font = (FONT *)sprites_data.get_resource_dat("GAME_MESSAGES_FONT", DAT_FONT);
 
     tile_map.ticks_per_second = LOGIC_TICKS_PER_SECOND;
 

@@ -1,7 +1,9 @@
 #include "game/game_kernel.h"
 
+#include "core/datafile_check.h"
 #include "core/raise_error.h"
 #include "core/screen_utils.h"
+#include "game/campaign_levels.h"
 
 namespace {
 
@@ -67,12 +69,12 @@ bool CGameKernel::lose_a_ball()
 
 int CGameKernel::show_game_over_screen()
 {
-    BITMAP *picture = (BITMAP *)sprites_data.get_resource_dat("GAME_OVER_BMP");
+    BITMAP *picture = (BITMAP *)sprites_data.get_resource_dat("GAME_OVER_BMP", DAT_BITMAP);
     if (picture != NULL)
         blit(picture, screen, 0, 0, 0, 0, picture->w, picture->h);
     stats.score = ball.score;
     stats.print_stats(screen, STATS_BLOCK_Y, makecol(255, 255, 0), -1, score_font);
-    SAMPLE *sound = (SAMPLE *)sprites_data.get_resource_dat("GAME_OVER_WAV");
+    SAMPLE *sound = (SAMPLE *)sprites_data.get_resource_dat("GAME_OVER_WAV", DAT_SAMPLE);
     if (sound != NULL)
         play_sample(sound, 255, 128, 1000, 0);
     show_hit_any_key(makecol(128, 0, 0));
@@ -141,17 +143,10 @@ int CGameKernel::play_a_full_campaign(const char *file)
 
     for (int n = 1;; n++) {
         char name[CAMPAIGN_NAME_SIZE];
-        // A campaign whose file name leaves no room for the level's object name
-        // has no playable level.
-        int needed = snprintf(name, sizeof name, "%s#%d_MAP", file, n);
-        if (needed < 0 || needed >= (int)sizeof name)
+        // A campaign whose file name leaves no room for the level's object
+        // name has no playable level; a damaged campaign has none either.
+        if (!campaign_level_name(name, sizeof name, file, n) || !campaign_level_exists(name))
             break;
-        fix_filename_slashes(name);
-
-        PACKFILE *probe = pack_fopen(name, "r");
-        if (probe == NULL)
-            break;
-        pack_fclose(probe);
 
         int r = play_a_single_level(name);
         trace_log.add("\t--> this->play_a_single_level('%s') = %4d\n", name, r);
@@ -168,10 +163,10 @@ int CGameKernel::show_won_campaign_screen()
     char path[2048];
     resolve_data_path(path, "sprites.dat");
 
-    DATAFILE *picture = load_datafile_object(path, "WON_BMP");
+    DATAFILE *picture = load_checked_datafile_object(path, "WON_BMP", DAT_BITMAP);
     if (picture == NULL)
         raise_error("CGameKernel::play_a_full_campaign\nCan't load %s -> WON_BMP\n", "sprites.dat");
-    DATAFILE *stats_font = load_datafile_object(path, "GAME_SCORE_FONT");
+    DATAFILE *stats_font = load_checked_datafile_object(path, "GAME_SCORE_FONT", DAT_FONT);
     if (stats_font == NULL)
         raise_error("CGameKernel::play_a_full_campaign\nCan't load %s -> GAME_SCORE_FONT\n", "sprites.dat");
 
@@ -179,7 +174,7 @@ int CGameKernel::show_won_campaign_screen()
     blit(bmp, screen, 0, 0, 0, 0, bmp->w, bmp->h);
     stats.print_stats(screen, STATS_BLOCK_Y, makecol(0, 0, 255), -1, (FONT *)stats_font->dat);
 
-    DATAFILE *sound = load_datafile_object(path, "WON_WAV");
+    DATAFILE *sound = load_checked_datafile_object(path, "WON_WAV", DAT_SAMPLE);
     if (sound != NULL)
         play_sample((SAMPLE *)sound->dat, 255, 128, 1000, 0);
     show_hit_any_key(makecol(255, 255, 0));

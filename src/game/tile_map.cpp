@@ -2,6 +2,7 @@
 
 #include "core/config_text.h"
 #include "core/replace_file.h"
+#include "core/datafile_check.h"
 #include "game/tile_drawing.h"
 
 #include <cstdlib>
@@ -70,6 +71,9 @@ bool CTileMap::load_map(const char *file)
 {
     indispensable_left = 0;
 
+    // A campaign's level is read from inside a datafile, which must be sound.
+    if (!packfile_name_is_safe(file))
+        return true;
     PACKFILE *f = pack_fopen(file, "r");
     if (!f)
         return true;
@@ -159,7 +163,7 @@ bool CTileMap::load_tile_set(const char *file)
     if (tile_set.load_datafile(file))
         return true;
 
-    DATAFILE *config_entry = tile_set.get_resource("TILE_SET_CFG_TXT");
+    DATAFILE *config_entry = tile_set.get_resource("TILE_SET_CFG_TXT", DAT_DATA);
     if (!config_entry || !config_entry->dat)
         return true;
 

@@ -8,14 +8,15 @@
 namespace {
 
 // Config names are cut to fit the record; the lookup still uses the whole
-// name, so a tile whose object name is that long keeps its picture.
-void *load_named_object(const char *section, const char *key, char *name_field, CWDatafile *tile_set)
+// name, so a tile whose object name is that long keeps its picture. An object
+// of another kind than the tile uses counts as missing.
+void *load_named_object(const char *section, const char *key, int kind, char *name_field, CWDatafile *tile_set)
 {
     const char *name = get_config_string(section, key, "null");
     ustrzcpy(name_field, CTileType::NAME_SIZE, name);
     if (ustricmp(name, "null") == 0 || !tile_set)
         return NULL;
-    return tile_set->get_resource_dat(name);
+    return tile_set->get_resource_dat(name, kind);
 }
 
 void section_name(char *out, size_t size, int n)
@@ -64,8 +65,8 @@ void CTileType::load_from_config(int n, CWDatafile *tile_set)
     // Something the level cannot be left without has to be collectable.
     is_a_prize = get_config_int(section, "is_a_prize", 0) != 0 || indispensable;
 
-    sprite = static_cast<BITMAP *>(load_named_object(section, "spr", spr_name, tile_set));
-    sample = static_cast<SAMPLE *>(load_named_object(section, "sound", sound_name, tile_set));
+    sprite = static_cast<BITMAP *>(load_named_object(section, "spr", DAT_BITMAP, spr_name, tile_set));
+    sample = static_cast<SAMPLE *>(load_named_object(section, "sound", DAT_SAMPLE, sound_name, tile_set));
 }
 
 void CTileType::save_to_config(int n)

@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -83,4 +84,67 @@ void write_test_wav(const std::string &path)
     put_le(wav, samples, 4);
     wav.append(samples, char(0x80));
     write_file(path, wav);
+}
+
+std::string big_endian(long value, int bytes)
+{
+    std::string out;
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out.push_back(char((value >> shift) & 0xFF));
+    return out;
+}
+
+std::string datafile_bytes(const std::string &body)
+{
+    return "slh.ALL." + body;
+}
+
+std::string datafile_body(std::initializer_list<std::string> objects)
+{
+    std::string body = big_endian((long)objects.size(), 4);
+    for (const std::string &object : objects)
+        body += object;
+    return body;
+}
+
+std::string datafile_object(const std::string &kind, const std::string &payload, const std::string &name)
+{
+    std::string bytes;
+    if (!name.empty())
+        bytes = "propNAME" + big_endian((long)name.size(), 4) + name;
+    return bytes + kind + big_endian((long)payload.size(), 4) + big_endian((long)payload.size(), 4) + payload;
+}
+
+std::string bitmap_payload(int depth, int w, int h)
+{
+    // The reader takes 32-bit pixels without alpha as three bytes.
+    int pixel_bytes = depth == 8 ? 1 : depth <= 16 && depth > 0 ? 2 : depth == -32 ? 4 : 3;
+    return big_endian(depth, 2) + big_endian(w, 2) + big_endian(h, 2) + std::string((size_t)w * h * pixel_bytes, '\x5a');
+}
+
+std::string sample_payload(int bits, long frames)
+{
+    int frame_bytes = (bits < 0 ? 2 : 1) * (std::abs(bits) == 8 ? 1 : 2);
+    return big_endian(bits, 2) + big_endian(11025, 2) + big_endian(frames, 4) +
+           std::string((size_t)frames * frame_bytes, '\x10');
+}
+
+std::string font_payload(std::initializer_list<FontRange> ranges)
+{
+    std::string bytes = big_endian(0, 2) + big_endian((long)ranges.size(), 2);
+    for (const FontRange &range : ranges) {
+        bytes += char(range.depth) + big_endian(range.first, 4) + big_endian(range.last, 4);
+        bool mono = range.depth == 1 || range.depth == 255;
+        size_t glyph_bytes = mono ? (size_t)(range.glyph_w + 7) / 8 * range.glyph_h
+                                              : bitmap_payload(range.depth == 0 ? 8 : range.depth, range.glyph_w,
+                                                               range.glyph_h).size() - 6;
+        for (long c = range.first; c <= range.last; c++)
+            bytes += big_endian(range.glyph_w, 2) + big_endian(range.glyph_h, 2) + std::string(glyph_bytes, '\x3c');
+    }
+    return bytes;
+}
+
+std::string damaged_file(const std::string &name)
+{
+    return std::string(ROLVI_SOURCE_DIR) + "/tests/data/damaged/" + name;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,28 @@ void write_test_bitmap(const std::string &path, int w, int h, int r, int g, int 
 
 // A short silent 8-bit mono WAV file.
 void write_test_wav(const std::string &path);
+
+// Datafiles written byte by byte, for the damage the tool never writes.
+// Numbers are big-endian, as in the file.
+std::string big_endian(long value, int bytes);
+// An uncompressed datafile: "slh.ALL." and the body.
+std::string datafile_bytes(const std::string &body);
+// A body: the object count and the objects.
+std::string datafile_body(std::initializer_list<std::string> objects);
+// One object: its NAME property when a name is given, its kind ("BMP ",
+// "FILE", ...), the chunk's two sizes and the payload.
+std::string datafile_object(const std::string &kind, const std::string &payload, const std::string &name = "");
+// Payloads as the library's readers read them: a picture of that depth
+// (-32 with alpha), a sample (negative bits: stereo), a font of ranges that
+// each hold glyphs of one size.
+std::string bitmap_payload(int depth, int w, int h);
+std::string sample_payload(int bits, long frames);
+struct FontRange {
+    int depth;  // 1 or 255: one bit a pixel; 0 or 8, 15, 16, 24, 32: colour
+    long first, last;
+    int glyph_w, glyph_h;
+};
+std::string font_payload(std::initializer_list<FontRange> ranges);
+
+// A damaged file of tests/data/damaged, kept because it once crashed the game.
+std::string damaged_file(const std::string &name);

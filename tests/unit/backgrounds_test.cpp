@@ -145,6 +145,13 @@ TEST_F(BackgroundsTest, ObjectThatIsNoPictureGivesTheDefault)
     expect_default(backgrounds->get_background_bitmap(backgr.c_str(), 3));
 }
 
+TEST_F(BackgroundsTest, DamagedDatafileCountsAsHavingNoPicture)
+{
+    write_file(backgr, read_file(backgr) + "x");
+    expect_default(backgrounds->get_background_bitmap(backgr.c_str(), 1));
+    expect_default(backgrounds->get_background_bitmap(damaged_file("dat_doublefree_min.dat").c_str(), 0));
+}
+
 TEST_F(BackgroundsTest, PathLongerThanTheCacheGivesTheDefaultSafely)
 {
     // The library opens no path this long, so such a picture is never cached.

@@ -1,5 +1,6 @@
 #include "core/datafile.h"
 
+#include "support/datafile_builder.h"
 #include "support/test_support.h"
 
 #include <allegro.h>
@@ -183,7 +184,45 @@ TEST_F(DatafileTest, UnloadsTwiceAndLoadsAgain)
     EXPECT_EQ(text_of(data.get_resource("THING")), "x");
 }
 
+TEST_F(DatafileTest, DamagedDatafilesFailToLoadAndLeaveTheWrapperEmpty)
+{
+    datafile_errors_are_fatal = false;
+    std::string good = make_datafile("one.dat", {{"THING", "x"}});
+    write_file("cut.dat", read_file(good).substr(0, read_file(good).size() - 1));
+    CWDatafile data;
+    for (std::string file : {damaged_file("dat_doublefree_min.dat"), damaged_file("dat_badfree_min.dat"),
+                             std::string("cut.dat")}) {
+        ASSERT_FALSE(data.load_datafile(good.c_str()));
+        EXPECT_TRUE(data.load_datafile(file.c_str())) << file;
+        EXPECT_EQ(data.get_datafile(), nullptr) << file;
+        EXPECT_EQ(data.get_resource("THING"), nullptr) << file;
+    }
+}
+
+TEST_F(DatafileTest, AnObjectOfAnotherKindCountsAsMissing)
+{
+    datafile_errors_are_fatal = false;
+    std::string file = make_datafile("one.dat", {{"THING", "x"}});
+    CWDatafile data(file.c_str());
+    EXPECT_EQ(text_of(data.get_resource("THING", DAT_DATA)), "x");
+    EXPECT_EQ(data.get_resource_dat("THING", DAT_DATA), data.get_resource("THING")->dat);
+    EXPECT_EQ(data.get_resource("THING", DAT_BITMAP), nullptr);
+    EXPECT_EQ(data.get_resource_dat("THING", DAT_FONT), nullptr);
+    EXPECT_EQ(data.get_resource("OTHER", DAT_DATA), nullptr);
+}
+
 using DatafileDeathTest = DatafileTest;
+
+TEST_F(DatafileDeathTest, ADamagedDatafileOrAnObjectOfTheWrongKindEndsTheProgram)
+{
+    EXPECT_EXIT(CWDatafile damaged(damaged_file("dat_doublefree_min.dat").c_str()), ::testing::ExitedWithCode(255),
+                "FATAL ERROR\nCWDatafile::load_datafile\\(\".*dat_doublefree_min.dat\"\\) failed\n"
+                "File not found or can't be loaded");
+    std::string file = make_datafile("one.dat", {{"MENU_FONT_SMALL", "x"}});
+    CWDatafile data(file.c_str());
+    EXPECT_EXIT(data.get_resource_dat("MENU_FONT_SMALL", DAT_FONT), ::testing::ExitedWithCode(255),
+                "FATAL ERROR!\nCWDatafile::get_resource\\(\"MENU_FONT_SMALL\"\\)\nCan't find resource\\.");
+}
 
 TEST_F(DatafileDeathTest, AMissingNameEndsTheProgram)
 {

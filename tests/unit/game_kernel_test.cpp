@@ -669,7 +669,8 @@ TEST_F(KernelCampaign, ALostGameEndsTheCampaign)
 
 TEST_F(KernelCampaign, WithoutALevelOneTheCampaignIsWonAtOnce)
 {
-    for (std::string file : {campaign("no_first", {2, 3}), dir + "/missing.fmp"}) {
+    // A damaged campaign, which the library's reader would crash on, has none either.
+    for (std::string file : {campaign("no_first", {2, 3}), dir + "/missing.fmp", damaged_file("fmp_segv_min.fmp")}) {
         kernel->stats.balls_lost = 4;
         EXPECT_EQ(kernel->play_a_full_campaign(file.c_str()), LEVEL_WON) << file;
         EXPECT_TRUE(kernel->tries.empty());

@@ -333,6 +333,12 @@ TEST_F(TileMapTest, LevelInsideACampaignDatafileLoads)
     EXPECT_EQ(loaded.time_minutes, 4);
     EXPECT_EQ(loaded.background, 2);
     EXPECT_TRUE(loaded.load_map((campaign + "#2_MAP").c_str()));
+
+    // A damaged campaign is never opened, whatever the level.
+    std::string damaged = path("damaged.fmp");
+    write_file(damaged, read_file(campaign) + "x");
+    EXPECT_TRUE(loaded.load_map((damaged + "#1_MAP").c_str()));
+    EXPECT_TRUE(loaded.load_map((damaged_file("fmp_segv_min.fmp") + "#1_MAP").c_str()));
 }
 
 TEST_F(TileMapTest, SaveThatCannotOpenReportsFailure)

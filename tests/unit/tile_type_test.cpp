@@ -227,6 +227,25 @@ TEST_F(TileSetTest, MissingObjectNameIsFatal)
     EXPECT_EXIT(map->load_tile_set(dat.c_str()), ::testing::ExitedWithCode(255), "NO_SUCH_BMP");
 }
 
+TEST_F(TileSetTest, ANameOfAnObjectOfTheWrongKindCountsAsMissing)
+{
+    // A picture must be a bitmap and a sound a sample: the tile set's own
+    // text drawn as a picture would hang the polygon filler.
+    std::string dat = make_tile_set("[TILE_1]\nspr = TILE_SET_CFG_TXT\nsound = STONE_BMP\n"
+                                    "[TILE_2]\nspr = ROLL_WAV\nsound = ROLL_WAV\n");
+    datafile_errors_are_fatal = false;
+    ASSERT_FALSE(map->load_tile_set(dat.c_str()));
+    EXPECT_EQ(map->tile_types[1].sprite, nullptr);
+    EXPECT_EQ(map->tile_types[1].sample, nullptr);
+    EXPECT_EQ(map->tile_types[2].sprite, nullptr);
+    EXPECT_EQ(map->tile_types[2].sample, map->tile_set.get_resource_dat("ROLL_WAV"));
+    EXPECT_STREQ(map->tile_types[1].spr_name, "TILE_SET_CFG_TXT");
+
+    datafile_errors_are_fatal = true;
+    EXPECT_EXIT(map->load_tile_set(dat.c_str()), ::testing::ExitedWithCode(255),
+                "CWDatafile::get_resource\\(\"TILE_SET_CFG_TXT\"\\)\nCan't find resource");
+}
+
 TEST_F(TileSetTest, DumpKeepsOtherSectionsAndWritesEveryType)
 {
     std::string dat = make_tile_set("[TILE_1]\nbounce_factor = 1.25\nspr = STONE_BMP\nscore = -5\nindispensable = 1\n");
