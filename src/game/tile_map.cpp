@@ -1,8 +1,8 @@
 #include "game/tile_map.h"
 
 #include "core/config_text.h"
-#include "core/replace_file.h"
 #include "core/datafile_check.h"
+#include "core/replace_file.h"
 #include "game/tile_drawing.h"
 
 #include <cstdlib>
