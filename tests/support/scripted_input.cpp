@@ -78,6 +78,11 @@ void type_keys_later(const std::string &names)
     type_ticks_left = TYPE_DELAY_TICKS;
 }
 
+int typed_keys_left()
+{
+    return typed_count - typed_next;
+}
+
 CScriptedInput::CScriptedInput(const std::string &script)
 {
     std::istringstream words(script);
@@ -153,7 +158,7 @@ void CScriptedInput::next_reading()
         idle_left--;
         return;
     }
-    if (done >= steps.size() || waits_for_unlocked_tick(steps[done]))
+    if (done >= steps.size() || waits_for_unlocked_tick(steps[done]) || (may_take && !may_take(steps[done])))
         return;
     const std::string &step = steps[done++];
     std::istringstream parts(step);
