@@ -189,6 +189,7 @@ TEST_F(GameMenuScreens, TheCreditsRunUntilAKeyAndLeaveNoKeyBehind)
     simulate_keypress(KEY_Q << 8 | 'q');  // before the screen: cleared, no end
     type_keys_later("SPACE");
     game_menu->do_about_stuff();
+    EXPECT_EQ(typed_keys_left(), 0) << "the credits ended before SPACE came";
     EXPECT_FALSE(keypressed());
 }
 
