@@ -277,6 +277,40 @@ TEST_F(EditorRun, LayerChoiceWrapsAndTheViewModeShowsInTheStatus)
     EXPECT_EQ(editor->status_char, ' ');
 }
 
+TEST_F(EditorRun, ShowOnlyCurrentLayerDrawsThatLayerAlone)
+{
+    const int red = makecol(200, 0, 0), blue = makecol(0, 0, 200);
+    BITMAP *red_tile = create_bitmap(64, 64);
+    BITMAP *blue_tile = create_bitmap(64, 64);
+    clear_to_color(red_tile, red);
+    clear_to_color(blue_tile, blue);
+    editor->map.tile_types[NO_SPRITE].sprite = red_tile;
+    editor->map.tile_types[NO_SPRITE + 1].sprite = blue_tile;
+    editor->map.set_tile(124, 126, 0, NO_SPRITE);
+    editor->map.set_tile(128, 127, 1, NO_SPRITE + 1);
+    // The view around the start cell: (124, 126) and (128, 127) have their
+    // middles at (96, 96) and (352, 160) on the screen.
+    struct Step {
+        int key;
+        bool layer_0_shown, layer_1_shown;
+    } steps[] = {
+        {KEY_F, true, true},
+        {KEY_V, true, false},
+        {KEY_PLUS_PAD, false, true},
+        {KEY_V, true, true},
+    };
+    for (const Step &step : steps) {
+        press({step.key});
+        SCOPED_TRACE(testing::Message() << "after key " << step.key);
+        EXPECT_EQ(getpixel(screen, 96, 96) == red, step.layer_0_shown);
+        EXPECT_EQ(getpixel(screen, 352, 160) == blue, step.layer_1_shown);
+    }
+    editor->map.tile_types[NO_SPRITE].sprite = nullptr;
+    editor->map.tile_types[NO_SPRITE + 1].sprite = nullptr;
+    destroy_bitmap(red_tile);
+    destroy_bitmap(blue_tile);
+}
+
 TEST_F(EditorRun, GridSwitchDrawsOrHidesTheMarksAndLastsToTheNextRun)
 {
     int grey = makecol(128, 128, 128);
