@@ -23,7 +23,7 @@ const NamedKey KEYS[] = {
     {"N", KEY_N, 'n'},       {"Q", KEY_Q, 'q'},         {"Y", KEY_Y, 'y'},     {"0", KEY_0, '0'},
     {"1", KEY_1, '1'},       {"2", KEY_2, '2'},         {"3", KEY_3, '3'},     {"4", KEY_4, '4'},
     {"5", KEY_5, '5'},       {"6", KEY_6, '6'},         {"7", KEY_7, '7'},     {"8", KEY_8, '8'},
-    {"9", KEY_9, '9'},
+    {"9", KEY_9, '9'},       {"BACKSPACE", KEY_BACKSPACE, 8},
 };
 
 const NamedKey &find_key(const std::string &name)

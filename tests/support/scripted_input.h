@@ -11,7 +11,7 @@
 // a menu or of play) takes one step of the script, a list of steps separated
 // by blanks:
 //   idle:N     N readings with nothing pressed
-//   UP, DOWN, LEFT, RIGHT, ENTER, SPACE, ESC, A, N, Y, 0 .. 9
+//   UP, DOWN, LEFT, RIGHT, ENTER, SPACE, ESC, A, N, Q, Y, 0 .. 9, BACKSPACE
 //              the key is held for one reading, written straight into the
 //              library's key table as its keyboard driver would. In a running
 //              menu the key waits for a tick that the menu does not lock (a
