@@ -108,24 +108,29 @@ TEST(PaintMenuBackground, PaintsThePictureOncePerFrameOnly)
     destroy_bitmap(back);
 }
 
-// Holds the script's "mark" steps back until the menu has drawn a frame since
-// the step came up, so what a mark sees on the screen is the menu as it is
-// now: a pixel of the screen is marked, and the menu's next frame covers it.
-class FrameAfterMark {
+// Holds the script's "mark" steps back until the menu has drawn two frames
+// since the step came up, so what a mark sees on the screen is the menu as it
+// is now: a menu draws one last frame after the tick that confirmed it, and
+// only the frame after that is surely the next menu's. A frame shows by
+// covering a pixel of the screen that is marked for it.
+class FramesAfterMark {
 public:
     bool operator()(const std::string &step)
     {
         if (step != "mark")
             return true;
-        if (!marked) {
-            putpixel(screen, 0, 0, marker());
-            marked = true;
+        if (marked && getpixel(screen, 0, 0) == marker())
             return false;
+        if (marked)
+            frames_seen++;
+        if (frames_seen == 2) {
+            marked = false;
+            frames_seen = 0;
+            return true;
         }
-        if (getpixel(screen, 0, 0) == marker())
-            return false;
-        marked = false;
-        return true;
+        putpixel(screen, 0, 0, marker());
+        marked = true;
+        return false;
     }
 
     // A colour that neither the menu picture nor a black background has there.
@@ -133,6 +138,7 @@ public:
 
 private:
     bool marked = false;
+    int frames_seen = 0;
 };
 
 // A current folder of its own holding a link to the game's "gui.dat", where
@@ -226,7 +232,7 @@ TEST_F(GameMenuScreens, ReturnAloneStillSavesWhatTheFileHeld)
 TEST_F(GameMenuScreens, TheSwitchTextsFollowTheBallsSettings)
 {
     write_file("rolvi.cfg", "[ROLVI_CONTROLLER]\nuse_keyboard = 1\nuse_mouse = 0\nuse_joystick = 1\n");
-    ASSERT_NE(getpixel(menu_picture, 0, 0), FrameAfterMark::marker());
+    ASSERT_NE(getpixel(menu_picture, 0, 0), FramesAfterMark::marker());
     FONT *medium = medium_font();
     const int row = text_height(medium) + 5;
 
@@ -240,7 +246,7 @@ TEST_F(GameMenuScreens, TheSwitchTextsFollowTheBallsSettings)
     };
     const int selected[] = {0, 0, 2, 4};  // the item last confirmed stays selected
     int marks = 0;
-    player.may_take = FrameAfterMark();
+    player.may_take = FramesAfterMark();
     player.on_step = [&](const std::string &step) {
         if (step != "mark" || marks >= 4)
             return;
@@ -261,15 +267,17 @@ TEST_F(GameMenuScreens, TheSwitchTextsFollowTheBallsSettings)
 
 TEST_F(GameMenuScreens, EachSetUpItemOpensItsOwnScreen)
 {
-    // The same keys answer every screen; each screen leaves its own mark.
+    // The same keys answer every screen, and each screen leaves its own mark.
+    // The keyboard screen comes last: it takes all the keys, so none is left
+    // to be typed after the test.
     CInputController &ball = game_menu->get_game_kernel().ball.controller;
     struct Case {
         int item;
         int up_key, sensitivity, stick;
     } cases[] = {
-        {1, KEY_2, 10, 0},    // keyboard: the 2 key is "up"
         {3, KEY_UP, 30, 0},   // mouse: sensitivity of key 2
         {5, KEY_UP, 10, 1},   // joystick: the second of two
+        {1, KEY_2, 10, 0},    // keyboard: the 2 key is "up"
     };
     const int saved_joysticks = num_joysticks;
     for (const Case &c : cases) {
@@ -306,7 +314,7 @@ TEST_F(GameMenuScreens, WithoutLevelFilesTheSelectorShowsItsNotice)
     FONT *medium = medium_font();
     CScriptedInput player("ENTER mark ENTER");
     bool seen = false;
-    player.may_take = FrameAfterMark();
+    player.may_take = FramesAfterMark();
     player.on_step = [&](const std::string &step) {
         if (step == "mark")
             seen = shows_centred_text(screen, medium, "ERROR: NO FILE AVAILABLE!", 320, 100, makecol(255, 255, 255));
