@@ -172,6 +172,8 @@ protected:
     {
         if (!medium)
             medium = load_datafile_object("gui.dat", "MENU_FONT_MEDIUM");
+        if (!medium)
+            ADD_FAILURE() << "gui.dat has no MENU_FONT_MEDIUM";
         return medium ? (FONT *)medium->dat : font;
     }
 
