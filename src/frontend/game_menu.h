@@ -61,6 +61,7 @@ public:
     void release_menu_data();
 
     CGameKernel &get_game_kernel() { return game_kernel; }
+    CMapEditor &get_editor() { return editor; }
 
 private:
     // A menu in the front end's style, with one font for all its items.

@@ -23,7 +23,7 @@ const NamedKey KEYS[] = {
     {"N", KEY_N, 'n'},       {"Q", KEY_Q, 'q'},         {"Y", KEY_Y, 'y'},     {"0", KEY_0, '0'},
     {"1", KEY_1, '1'},       {"2", KEY_2, '2'},         {"3", KEY_3, '3'},     {"4", KEY_4, '4'},
     {"5", KEY_5, '5'},       {"6", KEY_6, '6'},         {"7", KEY_7, '7'},     {"8", KEY_8, '8'},
-    {"9", KEY_9, '9'},
+    {"9", KEY_9, '9'},       {"BACKSPACE", KEY_BACKSPACE, 8},
 };
 
 const NamedKey &find_key(const std::string &name)
@@ -76,6 +76,11 @@ void type_keys_later(const std::string &names)
     typed_count = count;
     typed_next = 0;
     type_ticks_left = TYPE_DELAY_TICKS;
+}
+
+int typed_keys_left()
+{
+    return typed_count - typed_next;
 }
 
 CScriptedInput::CScriptedInput(const std::string &script)
@@ -153,7 +158,7 @@ void CScriptedInput::next_reading()
         idle_left--;
         return;
     }
-    if (done >= steps.size() || waits_for_unlocked_tick(steps[done]))
+    if (done >= steps.size() || waits_for_unlocked_tick(steps[done]) || (may_take && !may_take(steps[done])))
         return;
     const std::string &step = steps[done++];
     std::istringstream parts(step);

@@ -11,7 +11,7 @@
 // a menu or of play) takes one step of the script, a list of steps separated
 // by blanks:
 //   idle:N     N readings with nothing pressed
-//   UP, DOWN, LEFT, RIGHT, ENTER, SPACE, ESC, A, N, Y, 0 .. 9
+//   UP, DOWN, LEFT, RIGHT, ENTER, SPACE, ESC, A, N, Q, Y, 0 .. 9, BACKSPACE
 //              the key is held for one reading, written straight into the
 //              library's key table as its keyboard driver would. In a running
 //              menu the key waits for a tick that the menu does not lock (a
@@ -43,6 +43,9 @@ public:
 
     // Called with every step as it is taken.
     std::function<void(const std::string &)> on_step;
+    // Asked before a step is taken: a step it refuses waits, and the reading
+    // passes with nothing pressed, as on a locked tick.
+    std::function<bool(const std::string &)> may_take;
 
 private:
     // Devices are read in the order keyboard, mouse, joystick: a device not
@@ -64,3 +67,7 @@ private:
 // Types the named keys (as in type: above, "9,A") one after another, the first
 // half a second from now, from the library's timer thread.
 void type_keys_later(const std::string &names);
+
+// Keys of the last type_keys_later not typed yet: a screen that returned while
+// some are left did not wait for them.
+int typed_keys_left();

@@ -103,6 +103,44 @@ TEST_F(SphereRendererTest, AngleX64TurnsAQuarterAboutTheVerticalAxis)
     destroy_bitmap(tex);
 }
 
+TEST_F(SphereRendererTest, TurnedSphereShowsWhatTheTiltThenTheSpinBringsToEachPixel)
+{
+    // Off-centre pixels with both angles set: the texture's rows run from the
+    // top pole down, and the tilt about x comes before the spin about y.
+    const int r = 25;
+    BITMAP *tex = make_coordinate_texture(50, 50);
+    struct Case {
+        float spin, tilt;
+        int x, y;
+    } cases[] = {
+        {40, 24, 8, -12}, {40, 24, -10, 6}, {40, 24, 15, 10}, {200, 30, -6, -15}, {90, 220, 12, 4},
+    };
+    for (const Case &c : cases) {
+        BITMAP *dst = render(tex, r, c.spin, c.tilt);
+        MATRIX_f tilt, spin;
+        get_rotation_matrix_f(&tilt, c.tilt, 0, 0);
+        get_y_rotate_matrix_f(&spin, c.spin);
+        float tx, ty, tz, X, Y, Z;
+        float zs = std::sqrt(float(r * r - c.x * c.x - c.y * c.y));
+        apply_matrix_f(&tilt, c.x, c.y, zs, &tx, &ty, &tz);
+        apply_matrix_f(&spin, tx, ty, tz, &X, &Y, &Z);
+        const float units_per_radian = 128 / M_PI;
+        float lon = std::atan2(X, Z) * units_per_radian;
+        if (lon < 0)
+            lon += 256;
+        float lat = 64 + std::asin(Y / r) * units_per_radian;
+        int u = 49 * int(std::lround(lon)) / 256;
+        int v = 49 * int(std::lround(lat)) / 128;
+
+        int shown = getpixel(dst, 30 + c.x, 30 + c.y);
+        SCOPED_TRACE(testing::Message() << "angles " << c.spin << ", " << c.tilt << " pixel " << c.x << ", " << c.y);
+        EXPECT_NEAR(getr32(shown), u, 1);
+        EXPECT_NEAR(getg32(shown), v, 1);
+        destroy_bitmap(dst);
+    }
+    destroy_bitmap(tex);
+}
+
 TEST_F(SphereRendererTest, EveryDrawnPixelComesFromTheTexture)
 {
     // Texture coordinates stay inside the texture for any turn, even at the poles.

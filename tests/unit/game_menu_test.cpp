@@ -3,6 +3,7 @@
 
 #include "core/trace_log.h"
 #include "frontend/game_menu.h"
+#include "support/screen_text.h"
 #include "support/scripted_input.h"
 #include "support/test_support.h"
 
@@ -122,6 +123,39 @@ TEST(PlayerConfiguration, ASaveThatFailsSaysSoInTheTraceAndTheGameGoesOn)
     EXPECT_EQ(read_file("tracelog.txt"), "save_player_configuration(): can't save rolvi.cfg: Is a directory\n");
 }
 
+// Holds the script's "mark" steps back until the menu has drawn two frames
+// since the step came up, so what a mark sees on the screen is the menu as it
+// is now: a menu draws one last frame after the tick that confirmed it, and
+// only the frame after that is surely the next menu's. A frame shows by
+// covering a pixel of the screen that is marked for it.
+class FramesAfterMark {
+public:
+    bool operator()(const std::string &step)
+    {
+        if (step != "mark")
+            return true;
+        if (marked && getpixel(screen, 0, 0) == marker())
+            return false;
+        if (marked)
+            frames_seen++;
+        if (frames_seen == 2) {
+            marked = false;
+            frames_seen = 0;
+            return true;
+        }
+        putpixel(screen, 0, 0, marker());
+        marked = true;
+        return false;
+    }
+
+    // A colour that neither the menu picture nor a black background has there.
+    static int marker() { return makecol(1, 2, 3); }
+
+private:
+    bool marked = false;
+    int frames_seen = 0;
+};
+
 // A current folder of its own holding a link to the game's "gui.dat", where
 // "rolvi.cfg" is written.
 class GameMenuScreens : public ::testing::Test {
@@ -139,6 +173,8 @@ protected:
 
     void TearDown() override
     {
+        if (medium)
+            unload_datafile_object(medium);
         set_input_devices(nullptr);
         game_menu->release_menu_data();
         game_menu.reset();
@@ -146,7 +182,18 @@ protected:
 
     std::string config() { return file_exists("rolvi.cfg") ? read_file("rolvi.cfg") : "(none)"; }
 
+    // The options' and file lists' font, for reading the screen.
+    FONT *medium_font()
+    {
+        if (!medium)
+            medium = load_datafile_object("gui.dat", "MENU_FONT_MEDIUM");
+        if (!medium)
+            ADD_FAILURE() << "gui.dat has no MENU_FONT_MEDIUM";
+        return medium ? (FONT *)medium->dat : font;
+    }
+
     CurrentDirGuard back;
+    DATAFILE *medium = nullptr;
     std::unique_ptr<CGameMenu> game_menu;  // built once the library runs
 };
 
@@ -199,12 +246,160 @@ TEST_F(GameMenuScreens, ReturnAloneStillSavesWhatTheFileHeld)
     EXPECT_EQ(game_menu->get_game_kernel().ball.controller.get_mouse_sensitivity(), 25);
 }
 
+TEST_F(GameMenuScreens, TheSwitchTextsFollowTheBallsSettings)
+{
+    write_file("rolvi.cfg", "[ROLVI_CONTROLLER]\nuse_keyboard = 1\nuse_mouse = 0\nuse_joystick = 1\n");
+    ASSERT_NE(getpixel(menu_picture, 0, 0), FramesAfterMark::marker());
+    FONT *medium = medium_font();
+    const int row = text_height(medium) + 5;
+
+    // Each mark sees the three switches; each flip changes its own text only.
+    CScriptedInput player("mark ENTER mark DOWN DOWN ENTER mark DOWN DOWN ENTER mark DOWN DOWN ENTER");
+    const char *expected[][3] = {
+        {"Keyboard is ON", "Mouse is OFF", "Joystick is ON"},
+        {"Keyboard is OFF", "Mouse is OFF", "Joystick is ON"},
+        {"Keyboard is OFF", "Mouse is ON", "Joystick is ON"},
+        {"Keyboard is OFF", "Mouse is ON", "Joystick is OFF"},
+    };
+    const int selected[] = {0, 0, 2, 4};  // the item last confirmed stays selected
+    int marks = 0;
+    player.may_take = FramesAfterMark();
+    player.on_step = [&](const std::string &step) {
+        if (step != "mark" || marks >= 4)
+            return;
+        for (int i = 0; i < 3; i++) {
+            int item = 2 * i;
+            int colour = item == selected[marks] ? makecol(255, 255, 255) : makecol(128, 128, 128);
+            EXPECT_TRUE(shows_centred_text(screen, medium, expected[marks][i], SCREEN_W / 2, 100 + item * row, colour))
+                << "mark " << marks << ": " << expected[marks][i];
+        }
+        marks++;
+    };
+    set_input_devices(&player);
+    game_menu->do_options_menu();
+    set_input_devices(nullptr);
+    EXPECT_EQ(marks, 4);
+    EXPECT_EQ(player.steps_done(), player.step_count());
+}
+
+TEST_F(GameMenuScreens, EachSetUpItemOpensItsOwnScreen)
+{
+    // The same keys answer every screen, and each screen leaves its own mark.
+    // The keyboard screen comes last: it takes all the keys, so none is left
+    // to be typed after the test.
+    CInputController &ball = game_menu->get_game_kernel().ball.controller;
+    struct Case {
+        int item;
+        int up_key, sensitivity, stick;
+    } cases[] = {
+        {3, KEY_UP, 30, 0},   // mouse: sensitivity of key 2
+        {5, KEY_UP, 10, 1},   // joystick: the second of two
+        {1, KEY_2, 10, 0},    // keyboard: the 2 key is "up"
+    };
+    const int saved_joysticks = num_joysticks;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        remove("rolvi.cfg");
+        num_joysticks = 2;
+        ball.set_key(KEY_UP, 0);
+        ball.set_mouse_sensitivity(10);
+        ball.set_joystick_number(0);
+
+        std::string script;
+        for (int i = 0; i < c.item; i++)
+            script += "DOWN ";
+        script += "ENTER+type:2,A,A,A,A";
+        for (int i = c.item; i < 6; i++)
+            script += " DOWN";
+        script += " ENTER";
+        CScriptedInput player(script);
+        set_input_devices(&player);
+        game_menu->do_options_menu();
+        set_input_devices(nullptr);
+        num_joysticks = saved_joysticks;
+
+        EXPECT_EQ(player.steps_done(), player.step_count());
+        EXPECT_EQ(ball.get_key(0), c.up_key);
+        EXPECT_EQ(ball.get_mouse_sensitivity(), c.sensitivity);
+        EXPECT_EQ(ball.get_joystick_number(), c.stick);
+    }
+}
+
+TEST_F(GameMenuScreens, WithoutLevelFilesTheSelectorShowsItsNotice)
+{
+    // The levels folder beside the test program holds no campaign.
+    FONT *medium = medium_font();
+    CScriptedInput player("ENTER mark ENTER");
+    bool seen = false;
+    player.may_take = FramesAfterMark();
+    player.on_step = [&](const std::string &step) {
+        if (step == "mark")
+            seen = shows_centred_text(screen, medium, "ERROR: NO FILE AVAILABLE!", 320, 100, makecol(255, 255, 255));
+    };
+    set_input_devices(&player);
+    game_menu->do_file_level_selector();
+    set_input_devices(nullptr);
+    EXPECT_EQ(player.steps_done(), player.step_count());
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(GameMenuScreens, TheCreditsRunUntilAKeyAndLeaveNoKeyBehind)
 {
     simulate_keypress(KEY_Q << 8 | 'q');  // before the screen: cleared, no end
     type_keys_later("SPACE");
     game_menu->do_about_stuff();
+    EXPECT_EQ(typed_keys_left(), 0) << "the credits ended before SPACE came";
     EXPECT_FALSE(keypressed());
+}
+
+// The editor's keyboard as a player who leaves at once: Esc, then Y for the
+// question whether to leave.
+class LeavingPlayer : public CEditorInput {
+public:
+    bool key_down(int scancode) override
+    {
+        if (scancode != KEY_ESC)
+            return false;
+        asked_to_leave = true;
+        type_keys_later("Y");
+        return true;
+    }
+    bool shift_held() override { return false; }
+    bool key_waiting() override { return true; }
+    int read_key() override { return KEY_ENTER << 8; }
+    void clear_keys() override {}
+    int buttons() override { return 0; }
+    int pointer_x() override { return 0; }
+    int pointer_y() override { return 0; }
+    int wheel() override { return 0; }
+    void poll() override {}
+    void wait_for_buttons_released() override {}
+
+    bool asked_to_leave = false;
+};
+
+TEST(MainMenuChoices, MapEditorOpensTheEditorAndLeadsBackToTheMenu)
+{
+    ensure_screen();
+    ensure_scene();
+    install_keyboard();
+    CurrentDirGuard back;
+    std::string dir = make_temp_dir();
+    ASSERT_TRUE(link_game_files(dir, {"gui.dat", "tileset.dat", "backgr.dat"}));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+
+    CGameMenu game_menu;
+    LeavingPlayer hands;
+    game_menu.get_editor().set_input(&hands);
+    // "Map editor", then from the first item up to "Quit" and Y.
+    CScriptedInput player("DOWN DOWN DOWN ENTER UP ENTER+type:Y");
+    set_input_devices(&player);
+    game_menu.do_main_menu();
+    set_input_devices(nullptr);
+
+    EXPECT_TRUE(hands.asked_to_leave);
+    EXPECT_EQ(player.steps_done(), player.step_count());
+    EXPECT_EQ(typed_keys_left(), 0);
 }
 
 }  // namespace

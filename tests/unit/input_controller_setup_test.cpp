@@ -49,6 +49,7 @@ TEST_F(SetupScreens, KeyboardTakesTheFourDirectionsAndAnyKeyCounts)
     EXPECT_EQ(controller.get_key(2), KEY_LEFT);
     EXPECT_EQ(controller.get_key(3), KEY_LEFT);
     EXPECT_EQ(controller.get_key(8), KEY_A);
+    EXPECT_EQ(typed_keys_left(), 0) << "returned before the closing key";
     EXPECT_FALSE(keypressed());
     EXPECT_TRUE(shows_line(0, "-- Keyboard configuration--", colour));
     EXPECT_TRUE(shows_line(5, "Press key for 'RIGHT' ", colour));
@@ -67,6 +68,7 @@ TEST_F(SetupScreens, MouseSensitivityByDigitAndAnyOtherKeyKeepsIt)
         type_keys_later(c.keys);
         mouse.setup_mouse_screen(font, colour);
         EXPECT_EQ(mouse.get_mouse_sensitivity(), c.sensitivity) << c.keys;
+        EXPECT_EQ(typed_keys_left(), 0) << c.keys << ": returned before the closing key";
         EXPECT_FALSE(keypressed());
     }
     EXPECT_TRUE(shows_line(2, "Press a key number from 1..9 to choose sensitiviness", colour));
@@ -79,34 +81,41 @@ TEST_F(SetupScreens, WithoutAJoystickTheScreenSaysSoInRedAndChangesNothing)
     type_keys_later("A");
     controller.setup_joystick_screen(font, colour);
     EXPECT_EQ(controller.get_joystick_number(), 0);
+    EXPECT_EQ(typed_keys_left(), 0) << "returned before the closing key";
     EXPECT_TRUE(shows_line(0, "-- Error: Joystick not found! --", makecol(255, 0, 0)));
     EXPECT_TRUE(shows_line(1, "Press any key...", colour));
 }
 
 TEST_F(SetupScreens, TheJoystickIsChosenByDigitAndNeedsNoCalibrationHere)
 {
-    // Sticks without a driver: their entries ask for no calibration.
+    // Sticks without a driver: their entries ask for no calibration. Every
+    // case starts from another stick than the one it ends on.
     struct Case {
         int sticks;
+        int before;
         const char *keys;
         int chosen;
         int named_line;
     } cases[] = {
-        {1, "A", 0, 2},       // one stick: no question
-        {2, "2,A", 1, 4},
-        {2, "3,A", 0, 4},     // no third stick
-        {2, "ESC,A", 0, 4},
+        {1, 1, "A", 0, 2},       // one stick: no question
+        {3, 2, "2,A", 1, 4},
+        {2, 1, "3,A", 0, 4},     // no third stick: the first
+        {2, 1, "ESC,A", 0, 4},
     };
     for (const Case &c : cases) {
         clear_bitmap(screen);
-        num_joysticks = c.sticks;
         CInputController stick;
+        num_joysticks = MAX_JOYSTICKS;
+        stick.set_joystick_number(c.before);
+        ASSERT_EQ(stick.get_joystick_number(), c.before);
+        num_joysticks = c.sticks;
         type_keys_later(c.keys);
         stick.setup_joystick_screen(font, colour);
         EXPECT_EQ(stick.get_joystick_number(), c.chosen) << c.keys;
         std::string named = "We will use joystick number " + std::to_string(c.chosen + 1);
         EXPECT_TRUE(shows_line(c.named_line, named.c_str(), colour)) << c.keys;
         EXPECT_TRUE(shows_line(c.named_line + 2, "Done. Press any key...   ", colour)) << c.keys;
+        EXPECT_EQ(typed_keys_left(), 0) << c.keys << ": returned before the closing key";
         EXPECT_FALSE(keypressed());
     }
 }

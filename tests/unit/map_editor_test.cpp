@@ -1,6 +1,7 @@
 #include "editor/map_editor.h"
 
 #include "support/screen_text.h"
+#include "support/scripted_input.h"
 #include "support/test_support.h"
 
 #include <allegro.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,67 @@ public:
     int x = 0, y = 0;
     int wheel_position = 0, wheel_after_first_read = 0;
 };
+
+// True when `text` stands at (x, y) on `bmp` exactly as textout_ex draws it in
+// the library's font, `fg` on `bg`, blanks included.
+bool shows_text_exactly(BITMAP *bmp, const std::string &text, int x, int y, int fg, int bg)
+{
+    BITMAP *probe = create_bitmap(text_length(font, text.c_str()), text_height(font));
+    textout_ex(probe, font, text.c_str(), 0, 0, fg, bg);
+    bool same = true;
+    for (int py = 0; py < probe->h && same; py++)
+        for (int px = 0; px < probe->w && same; px++)
+            same = getpixel(probe, px, py) == getpixel(bmp, x + px, y + py);
+    destroy_bitmap(probe);
+    return same;
+}
+
+// Takes down the lines and buttons of every alert that opens while it lives,
+// through the library's hooks for the look of its alerts.
+class AlertRecorder {
+public:
+    AlertRecorder()
+    {
+        texts.clear();
+        // Unset hooks give the library's plain look.
+        line_proc = saved_line_proc ? saved_line_proc : d_ctext_proc;
+        button_proc = saved_button_proc ? saved_button_proc : d_button_proc;
+        gui_ctext_proc = record_line;
+        gui_button_proc = record_button;
+    }
+    ~AlertRecorder()
+    {
+        gui_ctext_proc = saved_line_proc;
+        gui_button_proc = saved_button_proc;
+    }
+
+    static std::vector<std::string> texts;
+
+private:
+    static void take(int msg, DIALOG *d)
+    {
+        if (msg == MSG_START && d->dp && *(const char *)d->dp)
+            texts.push_back((const char *)d->dp);
+    }
+    static int record_line(int msg, DIALOG *d, int c)
+    {
+        take(msg, d);
+        return line_proc(msg, d, c);
+    }
+    static int record_button(int msg, DIALOG *d, int c)
+    {
+        take(msg, d);
+        return button_proc(msg, d, c);
+    }
+
+    DIALOG_PROC saved_line_proc = gui_ctext_proc;
+    DIALOG_PROC saved_button_proc = gui_button_proc;
+    static DIALOG_PROC line_proc;
+    static DIALOG_PROC button_proc;
+};
+std::vector<std::string> AlertRecorder::texts;
+DIALOG_PROC AlertRecorder::line_proc;
+DIALOG_PROC AlertRecorder::button_proc;
 
 // An editor in the middle of a run, in a folder of its own that holds the
 // game's tile set and backgrounds.
@@ -277,6 +340,40 @@ TEST_F(EditorRun, LayerChoiceWrapsAndTheViewModeShowsInTheStatus)
     EXPECT_EQ(editor->status_char, ' ');
 }
 
+TEST_F(EditorRun, ShowOnlyCurrentLayerDrawsThatLayerAlone)
+{
+    const int red = makecol(200, 0, 0), blue = makecol(0, 0, 200);
+    BITMAP *red_tile = create_bitmap(64, 64);
+    BITMAP *blue_tile = create_bitmap(64, 64);
+    clear_to_color(red_tile, red);
+    clear_to_color(blue_tile, blue);
+    editor->map.tile_types[NO_SPRITE].sprite = red_tile;
+    editor->map.tile_types[NO_SPRITE + 1].sprite = blue_tile;
+    editor->map.set_tile(124, 126, 0, NO_SPRITE);
+    editor->map.set_tile(128, 127, 1, NO_SPRITE + 1);
+    // The view around the start cell: (124, 126) and (128, 127) have their
+    // middles at (96, 96) and (352, 160) on the screen.
+    struct Step {
+        int key;
+        bool layer_0_shown, layer_1_shown;
+    } steps[] = {
+        {KEY_F, true, true},
+        {KEY_V, true, false},
+        {KEY_PLUS_PAD, false, true},
+        {KEY_V, true, true},
+    };
+    for (const Step &step : steps) {
+        press({step.key});
+        SCOPED_TRACE(testing::Message() << "after key " << step.key);
+        EXPECT_EQ(getpixel(screen, 96, 96) == red, step.layer_0_shown);
+        EXPECT_EQ(getpixel(screen, 352, 160) == blue, step.layer_1_shown);
+    }
+    editor->map.tile_types[NO_SPRITE].sprite = nullptr;
+    editor->map.tile_types[NO_SPRITE + 1].sprite = nullptr;
+    destroy_bitmap(red_tile);
+    destroy_bitmap(blue_tile);
+}
+
 TEST_F(EditorRun, GridSwitchDrawsOrHidesTheMarksAndLastsToTheNextRun)
 {
     int grey = makecol(128, 128, 128);
@@ -347,6 +444,87 @@ TEST_F(EditorRun, InformationAndHelpPagesWaitForOneKey)
     hands.typed = {KEY_A};
     editor->show_help();
     EXPECT_LE(editor->text_y, SCREEN_H);
+}
+
+TEST_F(EditorRun, StatusLineShowsTheTopLeftCellTheTileAndTheLayer)
+{
+    const int white = makecol(255, 255, 255), black = makecol(0, 0, 0);
+    press({});  // no command: the status line stays on the screen
+    EXPECT_TRUE(shows_text_exactly(screen, "[123,125]-[  1]-[L: 0( )]", 0, 0, white, black));
+
+    press({KEY_V});
+    press({KEY_PLUS_PAD});
+    editor->scroll_x = 5 * 64 + 10;
+    editor->scroll_y = 2 * 64;
+    editor->current_tile = 42;
+    press({});
+    EXPECT_TRUE(shows_text_exactly(screen, "[005,002]-[ 42]-[L: 1(X)]", 0, 0, white, black));
+}
+
+TEST_F(EditorRun, HelpPageListsTheKeysLineByLine)
+{
+    const char *key_lines[] = {
+        "Arrow keys: scroll the map; press SHIFT+Arrow keys for faster scroll.",
+        "Left mouse button or ENTER: set pointed tile to current selected tile type.",
+        "Right mouse button or DELETE: delete tile on that area.",
+        "Middle mouse button or SPACE: set start position for player.",
+        "Z,X or mouse wheel: select tile type to use. (Mouse cursor will reflect changes)",
+        "F: find player start position.",
+        "G: toggle drawing of grid.",
+        "C: clear current map.",
+        "P: set map properties (TIME, etc)",
+        "S: save current map to a file.",
+        "L: load map from a file.",
+        "V: toggle 'show only current layer'",
+        "D: dump tile set configuration to text file \"TILE_SET_CFG.TXT\"",
+        "I: show information about current selected tile",
+        "B: select background image for this level.",
+        "M: select background music for this level.",
+        "PLUS (+) and MINUS (-): change current layer in edition",
+        "ESC: exit map editor.",
+        "F1: show this help",
+    };
+    hands.typed = {KEY_A};
+    editor->show_help();
+
+    const int h = text_height(font), black = makecol(0, 0, 0), white = makecol(255, 255, 255);
+    EXPECT_TRUE(shows_text_exactly(screen, "Map Editor - Help", 0, 0, makecol(255, 255, 0), black));
+    EXPECT_TRUE(shows_text_exactly(screen, "Reference:", 0, 4 * h, white, black));
+    // Each key line is followed by a blank one.
+    for (int k = 0; k < 19; k++)
+        EXPECT_TRUE(shows_text_exactly(screen, key_lines[k], 0, (8 + 2 * k) * h, white, black)) << key_lines[k];
+    EXPECT_TRUE(shows_text_exactly(screen, "-- Press any key to continue --", 0, 47 * h, makecol(128, 128, 128), black));
+}
+
+TEST_F(EditorRun, PropertiesTakeThreeDigitsOfMinutesAndTwoOfSecondsAndSayWhatTheySet)
+{
+    // Typed into the dialog: DOWN gives the minutes field the focus, a second
+    // DOWN the seconds field; ESC closes the dialog, ENTER the alert.
+    install_keyboard();
+    struct Case {
+        const char *keys;
+        int minutes, seconds;
+        std::vector<std::string> alert;
+    } cases[] = {
+        {"DOWN,BACKSPACE,BACKSPACE,2,5,5,ESC,ENTER", 255, 0, {"Done", "Time of map set to 255:0", "OK"}},
+        {"DOWN,DOWN,BACKSPACE,5,9,9,ESC,ENTER", 60, 59, {"Done", "Time of map set to 60:59", "OK"}},
+        {"DOWN,BACKSPACE,BACKSPACE,2,5,6,ESC,ENTER",
+         60,
+         0,
+         {"ERROR", "Range of input invalid", "Valid: 0 <= minutes <= 255, and 0 <= seconds <= 60", "OK"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        editor->map.time_minutes = 60;
+        editor->map.time_seconds = 0;
+        AlertRecorder alerts;
+        type_keys_later(c.keys);
+        press({KEY_P});
+        EXPECT_EQ(typed_keys_left(), 0);
+        EXPECT_EQ(editor->map.time_minutes, c.minutes);
+        EXPECT_EQ(editor->map.time_seconds, c.seconds);
+        EXPECT_EQ(AlertRecorder::texts, c.alert);
+    }
 }
 
 TEST_F(EditorRun, TimeLimitTakesWhatALevelFileCanHold)

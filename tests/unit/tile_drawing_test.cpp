@@ -228,6 +228,50 @@ TEST_F(MapDrawingTest, TilesOfTheLayerAreDrawnAtTheirCells)
     EXPECT_EQ(getpixel(bmp, 10, 64 + 32), BLACK);
 }
 
+TEST_F(MapDrawingTest, PicturesAreMappedTheRightWayRoundAndTheirMaskShowsWhatLiesBelow)
+{
+    // Quadrants: top left the mask colour, then clockwise red, blue, yellow.
+    const int red = makecol(200, 0, 0), blue = makecol(0, 0, 200), yellow = makecol(200, 200, 0);
+    const int green = makecol(0, 120, 0), grey = makecol(90, 90, 90);
+    BITMAP *quarters = create_bitmap(64, 64);
+    clear_to_color(quarters, makecol(255, 0, 255));
+    rectfill(quarters, 32, 0, 63, 31, red);
+    rectfill(quarters, 32, 32, 63, 63, blue);
+    rectfill(quarters, 0, 32, 31, 63, yellow);
+    BITMAP *floor = create_bitmap(64, 64);
+    clear_to_color(floor, grey);
+
+    map->tile_types[1].sprite = quarters;  // a floor tile
+    map->tile_types[2].sprite = quarters;
+    map->tile_types[2].is_a_prize = true;
+    map->tile_types[3].sprite = floor;
+    map->grid[2][1][0] = 1;
+    map->grid[4][1][0] = 3;
+    map->grid[4][1][1] = 2;  // a prize over the floor
+
+    clear_to_color(bmp, green);
+    clear_scene(bmp);
+    map->draw_map(bmp, 0, 0, 640, 480, 0, false);
+    map->draw_map(bmp, 0, 0, 640, 480, 1, false);
+    render_scene();
+
+    struct Case {
+        const char *what;
+        int cell_x;
+        int below;  // what the masked quadrant shows
+    } cases[] = {{"floor tile over the background", 2, green}, {"prize over a floor tile", 4, grey}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int x = c.cell_x * 64, y = 64;
+        EXPECT_EQ(getpixel(bmp, x + 16, y + 16), c.below);
+        EXPECT_EQ(getpixel(bmp, x + 48, y + 16), red);
+        EXPECT_EQ(getpixel(bmp, x + 48, y + 48), blue);
+        EXPECT_EQ(getpixel(bmp, x + 16, y + 48), yellow);
+    }
+    destroy_bitmap(floor);
+    destroy_bitmap(quarters);
+}
+
 TEST_F(MapDrawingTest, EditorMarksEmptyCellsAndTheStartCell)
 {
     map->start_x = 3;

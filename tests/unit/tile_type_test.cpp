@@ -306,4 +306,31 @@ TEST_F(TileSetTest, ADumpThatCannotBeWrittenWholeKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(read_file("TILE_SET_CFG.TXT"), old);
 }
 
+TEST_F(TileSetTest, ANewDumpWritesTheSectionsInOrderAndTheKeysInTheirWriteOrder)
+{
+    ASSERT_FALSE(map->load_tile_set(make_tile_set("[TILE_1]\nspr = STONE_BMP\n").c_str()));
+    std::string file = dir + "/new_dump.txt";
+    ASSERT_FALSE(map->dump_tile_set_config(file.c_str()));
+
+    std::string text = read_file(file);
+    size_t previous = 0;
+    for (int n = 1; n <= 255; n++) {
+        size_t at = text.find("[TILE_" + std::to_string(n) + "]\n");
+        ASSERT_NE(at, std::string::npos) << n;
+        ASSERT_GE(at, previous) << n;
+        previous = at;
+    }
+    size_t from = text.find("[TILE_2]\n"), to = text.find("[TILE_3]\n");
+    std::string section = text.substr(from, to - from);
+    while (!section.empty() && section.back() == '\n')
+        section.pop_back();
+    EXPECT_EQ(section,
+              "[TILE_2]\n"
+              "bounce_factor = 0.900000\nadx = 0.000000\nady = 0.000000\nadz = 0.000000\n"
+              "mdx = 1.000000\nmdy = 1.000000\nmdz = 1.000000\n"
+              "exit_level = 0\nsolid = 0\n"
+              "spr = null\nsound = null\n"
+              "score = 0\nis_a_prize = 0\nindispensable = 0");
+}
+
 }  // namespace
