@@ -99,6 +99,8 @@ struct HookedKeyboard {
         early_key = early;
         ending_key = ending;
         buffer = {early};
+        read.clear();
+        empty_answers_after_early = 0;
     }
     ~HookedKeyboard() { install_keyboard_hooks(nullptr, nullptr); }
 };
