@@ -8,11 +8,11 @@
 
 const char QUIT_FROM_MAIN_MENU[] = "DOWN DOWN DOWN DOWN ENTER+type:Y";
 
-std::string make_driven_game_dir()
+std::string make_driven_game_dir(const std::string &driver_program)
 {
     std::string dir = make_temp_dir();
-    std::string driver = dir + "/rolvi_menu_driver";
-    write_file(driver, read_file(ROLVI_MENU_DRIVER));
+    std::string driver = dir + "/" + driver_program.substr(driver_program.rfind('/') + 1);
+    write_file(driver, read_file(driver_program));
     chmod(driver.c_str(), 0755);
     DIR *game = opendir(game_dir().c_str());
     while (dirent *entry = game ? readdir(game) : nullptr) {
