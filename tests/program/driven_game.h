@@ -14,6 +14,10 @@ std::string make_driven_game_dir(const std::string &driver_program = ROLVI_MENU_
 ProcessResult run_driven_game(const std::string &dir, const std::string &script,
                               const std::vector<std::string> &options, int timeout_seconds = 120);
 
+// A level file's bytes: stone floor around the start cell (10, 10), a minute on
+// the clock.
+std::string stone_floor_level();
+
 // From the main menu as it opens: down to "Quit", confirm, and answer Y.
 extern const char QUIT_FROM_MAIN_MENU[];
 

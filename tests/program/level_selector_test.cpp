@@ -4,23 +4,12 @@
 
 #include "driven_game.h"
 #include "support/datafile_builder.h"
-#include "support/level_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// Stone floor around the start cell, a minute on the clock.
-std::string resting_level()
-{
-    LevelBytes level(10, 10, 1, 0);
-    for (int x = 9; x <= 11; x++)
-        for (int y = 9; y <= 11; y++)
-            level.set(x, y, 0, 1);
-    return level.bytes;
-}
 
 TEST(LevelSelector, ACampaignIsPlayedWithSevenBallsASingleLevelWithThreeEachFromScratch)
 {
@@ -34,8 +23,8 @@ TEST(LevelSelector, ACampaignIsPlayedWithSevenBallsASingleLevelWithThreeEachFrom
     };
     for (const Case &c : cases) {
         std::string dir = make_driven_game_dir(ROLVI_SELECTOR_DRIVER);
-        write_file(dir + "/levels/one.map", resting_level());
-        write_file(dir + "/1.map", resting_level());
+        write_file(dir + "/levels/one.map", stone_floor_level());
+        write_file(dir + "/1.map", stone_floor_level());
         ASSERT_TRUE(add_to_datafile(dir + "/levels/tour.fmp", {dir + "/1.map"}, "DATA"));
         // The ball's saved settings differ from what it holds before the game.
         write_file(dir + "/rolvi.cfg", "[ROLVI_CONTROLLER]\nmouse_sens = 25\n");

@@ -100,6 +100,18 @@ protected:
         kernel().tile_map.tick_countdown = -1;
     }
 
+    // The ball resting on an exit, `seconds` on the clock, whose next second
+    // goes at tick `countdown` + 1.
+    void load_exit_level(int seconds, int countdown)
+    {
+        TestLevel level;
+        level.minutes = 0;
+        level.seconds = seconds;
+        level.start_tile = EXIT;
+        load(level);
+        kernel().tile_map.tick_countdown = countdown;
+    }
+
     // Texts released into the particle system by one tick, with its result.
     int tick_and_collect(std::vector<std::string> &exploding, std::vector<std::string> &plain)
     {
@@ -216,12 +228,7 @@ TEST_F(KernelInMemory, TimeUpBeatsTheExitOnTheSameTick)
         {2, {0, 2}},
     };
     for (const auto &c : cases) {
-        TestLevel level;
-        level.minutes = 0;
-        level.seconds = c.first;
-        level.start_tile = EXIT;
-        load(level);
-        kernel().tile_map.tick_countdown = 1;
+        load_exit_level(c.first, 1);
         std::vector<int> results;
         results.push_back(kernel().run_logic_tick());
         results.push_back(kernel().run_logic_tick());
@@ -369,12 +376,7 @@ TEST_F(KernelLoop, TheLastTickOfABurstDecidesTheResult)
         {"off the exit at tick 3, on it again at 4", 30, 2, LEVEL_WON, 4},
     };
     for (const Case &c : cases) {
-        TestLevel level;
-        level.minutes = 0;
-        level.seconds = c.seconds;
-        level.start_tile = EXIT;
-        load(level);
-        kernel().tile_map.tick_countdown = c.countdown;
+        load_exit_level(c.seconds, c.countdown);
         watcher.ticks = 0;
         watcher.on_tick = [](int tick) {
             if (tick == 2)
