@@ -187,7 +187,9 @@ int CQMenu::do_the_menu(int selected)
 bool CQMenu::run_logic_tick(int &selection, unsigned int &last_move_frame)
 {
     int bits = read_input_bits();
-    int since_move = (int)(menu_frame_counter - last_move_frame);
+    // One reading for the whole tick: the timer may move on meanwhile.
+    const unsigned int frame = current_frame();
+    int since_move = (int)(frame - last_move_frame);
     if (std::abs(since_move) <= MOVE_LOCK_FRAMES) {
         // Only a key that the keyboard reports anew after this can act.
         key[KEY_SPACE] = 0;
@@ -201,12 +203,12 @@ bool CQMenu::run_logic_tick(int &selection, unsigned int &last_move_frame)
     if ((bits & MASK_UP) || key[KEY_UP]) {
         selection--;
         empty_keyboard_buffer();
-        last_move_frame = menu_frame_counter;
+        last_move_frame = frame;
     }
     if ((bits & MASK_DOWN) || key[KEY_DOWN]) {
         selection++;
         empty_keyboard_buffer();
-        last_move_frame = menu_frame_counter;
+        last_move_frame = frame;
     }
     if (selection < 0)
         selection = item_count() - 1;
@@ -290,6 +292,11 @@ int CQMenu::get_w() const { return w; }
 int CQMenu::get_h() const { return h; }
 BITMAP *CQMenu::get_destination() const { return destination; }
 BITMAP *CQMenu::get_background() const { return background; }
+
+unsigned int CQMenu::current_frame() const
+{
+    return menu_frame_counter;
+}
 
 int CQMenu::get_anim_counter()
 {

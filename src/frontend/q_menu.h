@@ -37,7 +37,7 @@ QMenuWindow visible_menu_items(int selection, int items_per_page, int item_count
 class CQMenu : public CInputController {
 public:
     CQMenu();
-    ~CQMenu();
+    virtual ~CQMenu();
 
     int spacing;    // extra pixels between two lines
     int alignment;  // a QMENU_ALIGN_ value
@@ -78,6 +78,11 @@ public:
     // The counters of the timer shared by all menus.
     static int get_anim_counter();
     static unsigned int get_frame_counter();
+
+protected:
+    // The shared timer's frame counter as a logic tick reads it; a test may
+    // stand in for the clock.
+    virtual unsigned int current_frame() const;
 
 private:
     // One logic tick; true when it confirmed the menu.

@@ -1,5 +1,7 @@
 #include "driven_game.h"
 
+#include "support/level_bytes.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +10,11 @@
 
 const char QUIT_FROM_MAIN_MENU[] = "DOWN DOWN DOWN DOWN ENTER+type:Y";
 
-std::string make_driven_game_dir()
+std::string make_driven_game_dir(const std::string &driver_program)
 {
     std::string dir = make_temp_dir();
-    std::string driver = dir + "/rolvi_menu_driver";
-    write_file(driver, read_file(ROLVI_MENU_DRIVER));
+    std::string driver = dir + "/" + driver_program.substr(driver_program.rfind('/') + 1);
+    write_file(driver, read_file(driver_program));
     chmod(driver.c_str(), 0755);
     DIR *game = opendir(game_dir().c_str());
     while (dirent *entry = game ? readdir(game) : nullptr) {
@@ -32,6 +34,15 @@ ProcessResult run_driven_game(const std::string &dir, const std::string &script,
     std::vector<std::string> argv = {dir + "/rolvi_menu_driver", script};
     argv.insert(argv.end(), options.begin(), options.end());
     return run_process(argv, dir, timeout_seconds);
+}
+
+std::string stone_floor_level()
+{
+    LevelBytes level(10, 10, 1, 0);
+    for (int x = 9; x <= 11; x++)
+        for (int y = 9; y <= 11; y++)
+            level.set(x, y, 0, 1);
+    return level.bytes;
 }
 
 std::vector<std::string> lines_of(const std::string &text)

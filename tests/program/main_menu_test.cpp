@@ -2,7 +2,6 @@
 // display, steered by the test-only menu driver's script.
 
 #include "driven_game.h"
-#include "support/level_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +26,6 @@ bool all_steps_done(const ProcessResult &run, const std::string &script)
 size_t count_of(const std::vector<std::string> &lines, const std::string &line)
 {
     return std::count(lines.begin(), lines.end(), line);
-}
-
-// Stone floor around the start cell, a minute on the clock.
-std::string one_cell_level()
-{
-    LevelBytes level(10, 10, 1, 0);
-    for (int x = 9; x <= 11; x++)
-        for (int y = 9; y <= 11; y++)
-            level.set(x, y, 0, 1);
-    return level.bytes;
 }
 
 TEST(MainMenu, ThePlayerReachesTheMainMenuAndQuitsWithY)
@@ -77,7 +66,7 @@ TEST(MainMenu, AnyKeyButYIsANoAndTheMenuOpensOnItsFirstItemAgain)
 TEST(MainMenu, ASingleLevelChosenInTheSelectorIsPlayedAndQuittingItLeadsBackToTheMainMenu)
 {
     std::string dir = make_driven_game_dir();
-    write_file(dir + "/levels/one_cell.map", one_cell_level());
+    write_file(dir + "/levels/one_cell.map", stone_floor_level());
     write_file(dir + "/levels/ignored.txt", "not a level");
     // Start new game, Single level, the first (and only) file; in play Esc and Y.
     std::string script = std::string("ENTER DOWN ENTER ENTER ") +

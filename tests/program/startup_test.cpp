@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,18 +49,24 @@ TEST(Startup, AWholeRunTracesMainAndTheApplicationInOrder)
     EXPECT_LT(text.find("CMain()::~CMain()"), text.find("main() finished"));
 }
 
-TEST(Startup, TracingAppendsRunAfterRunAndIsOffByDefault)
+TEST(Startup, TracingAppendsRunAfterRunAndIsOffByDefaultAndOnlyARunWithSoundSetsItUp)
 {
     std::string dir = make_driven_game_dir();
     ASSERT_EQ(run_driven_game(dir, QUIT_FROM_MAIN_MENU, {"-w", "-nosound"}).exit_status, 0);
     EXPECT_FALSE(file_exists(dir + "/tracelog.txt"));
 
-    ASSERT_EQ(run_driven_game(dir, QUIT_FROM_MAIN_MENU, {"-w", "-nosound", "-TRACE"}).exit_status, 0);
+    // Without a sound card the sound set-up fails and the game goes on.
+    ASSERT_EQ(run_driven_game(dir, QUIT_FROM_MAIN_MENU, {"-w", "-TRACE"}).exit_status, 0);
     ASSERT_EQ(run_driven_game(dir, QUIT_FROM_MAIN_MENU, {"-wn", "-nosound", "-trace"}).exit_status, 0);
     std::string text = read_file(dir + "/tracelog.txt");
     size_t first = text.find("main() started");
     ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(text.find("main() started", first + 1), std::string::npos);
+    size_t second = text.find("main() started", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    std::vector<std::string> with_sound = lines_of(text.substr(0, second));
+    std::vector<std::string> without_sound = lines_of(text.substr(second));
+    EXPECT_EQ(std::count(with_sound.begin(), with_sound.end(), "\tInstall sound"), 1) << text;
+    EXPECT_EQ(std::count(without_sound.begin(), without_sound.end(), "\tInstall sound"), 0) << text;
 }
 
 TEST(Startup, EightBitsStopsTheProgramBeforeAnythingElse)

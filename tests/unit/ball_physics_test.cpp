@@ -350,6 +350,11 @@ TEST_F(BallPhysicsTest, FrictionDeadZoneAndLimits)
         {"0.05 ends at 0", 0.05f, 0, 0, 0},
         {"-0.15 ends at 0", -0.15f, 0, 0, 0},
         {"0.3 keeps 0.2", 0.3f, 0.2f, 0, 0},
+        // The dead zone reaches 0.11 on both sides; dz has none.
+        {"0.205 ends at 0", 0.205f, 0, 0.2f, 0.05f},
+        {"-0.205 ends at 0", -0.205f, 0, 0, 0},
+        {"0.211 keeps 0.111", 0.211f, 0.111f, 0, 0},
+        {"-0.211 keeps -0.111", -0.211f, -0.111f, 0, 0},
         {"12 is limited to 10 before friction", 12, 9.9f, 12, 9.85f},
         {"-12 likewise", -12, -9.9f, -12, -10},
     };
@@ -526,6 +531,23 @@ TEST_F(BallPhysicsTest, CommitClampsToTheMapAndTheCeiling)
         EXPECT_FLOAT_EQ(ball.z, c.z_after) << c.what;
         EXPECT_NEAR(ball.dz, c.dz_after, 1e-5) << c.what;
     }
+}
+
+TEST_F(BallPhysicsTest, ACrossingTickFeelsTheFloorItLeavesAndCollectsThePrizeItReaches)
+{
+    // The middle moves from cell 15 (x 1023) into cell 16 (x 1026) in this tick.
+    const int from = 15, to = 16, row = middle_cell(1000);
+    map->set_tile(from, row, 0, EXIT);
+    map->set_tile(to, row, 0, FLOOR);
+    map->set_tile(from, row, 1, PRIZE);
+    map->set_tile(to, row, 1, KEY_PRIZE);
+    map->indispensable_left = 1;
+    place(998, 1000, 0.85f, 3.1f);
+    EXPECT_EQ(ball.update_physics(), CBall::ON_EXIT);
+    ASSERT_EQ(middle_cell(ball.x), to);
+    EXPECT_EQ(map->get_tile(to, row, 1), 0);
+    EXPECT_EQ(map->get_tile(from, row, 1), PRIZE);
+    EXPECT_EQ(ball.score, 25);
 }
 
 TEST_F(BallPhysicsTest, PickUpDependsOnHeightAndKind)

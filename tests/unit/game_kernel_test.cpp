@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +98,18 @@ protected:
         kernel().load_level_file(write_level(dir + "/level.map", level).c_str());
         // A fresh clock takes its first second at the first tick.
         kernel().tile_map.tick_countdown = -1;
+    }
+
+    // The ball resting on an exit, `seconds` on the clock, whose next second
+    // goes at tick `countdown` + 1.
+    void load_exit_level(int seconds, int countdown)
+    {
+        TestLevel level;
+        level.minutes = 0;
+        level.seconds = seconds;
+        level.start_tile = EXIT;
+        load(level);
+        kernel().tile_map.tick_countdown = countdown;
     }
 
     // Texts released into the particle system by one tick, with its result.
@@ -214,12 +228,7 @@ TEST_F(KernelInMemory, TimeUpBeatsTheExitOnTheSameTick)
         {2, {0, 2}},
     };
     for (const auto &c : cases) {
-        TestLevel level;
-        level.minutes = 0;
-        level.seconds = c.first;
-        level.start_tile = EXIT;
-        load(level);
-        kernel().tile_map.tick_countdown = 1;
+        load_exit_level(c.first, 1);
         std::vector<int> results;
         results.push_back(kernel().run_logic_tick());
         results.push_back(kernel().run_logic_tick());
@@ -256,6 +265,129 @@ TEST_F(KernelInMemory, TheExitEndsTheLevelOnceNoKeyIsLeft)
     load(level);
     EXPECT_EQ(kernel().run_logic_tick(), 0);
     EXPECT_EQ(kernel().run_logic_tick(), 2);
+}
+
+// The ball's keyboard, read once in every logic tick: counts the ticks and
+// lets the test act in each.
+class TickWatcher : public CInputDevices {
+public:
+    void poll_keyboard_if_needed() override
+    {
+        if (on_tick)
+            on_tick(++ticks);
+    }
+    bool key_down(int) override { return false; }
+
+    int ticks = 0;
+    std::function<void(int)> on_tick;
+};
+
+// The keyboard of the quit question, through the library's hooks: nothing
+// waits in the buffer, and whenever the game reads a key it gets the next
+// answer, typed at that moment (Y once the answers run out). Answering lets
+// go of Esc.
+struct AnsweringKeyboard {
+    static std::deque<int> answers;
+    static std::vector<int> asked_at_tick;
+    static const TickWatcher *watcher;
+
+    static int keypressed_hook() { return 0; }
+    static int readkey_hook()
+    {
+        asked_at_tick.push_back(watcher->ticks);
+        key[KEY_ESC] = 0;
+        int answer = KEY_Y << 8 | 'y';
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        return answer;
+    }
+
+    AnsweringKeyboard(const TickWatcher &ticks, std::deque<int> keys)
+    {
+        install_keyboard_hooks(keypressed_hook, readkey_hook);
+        watcher = &ticks;
+        answers = keys;
+        asked_at_tick.clear();
+    }
+    ~AnsweringKeyboard() { install_keyboard_hooks(nullptr, nullptr); }
+};
+std::deque<int> AnsweringKeyboard::answers;
+std::vector<int> AnsweringKeyboard::asked_at_tick;
+const TickWatcher *AnsweringKeyboard::watcher = nullptr;
+
+// The game loop itself, with the kernel's tick timer running.
+class KernelLoop : public KernelInMemory {
+protected:
+    void SetUp() override
+    {
+        KernelInMemory::SetUp();
+        kernel().ball.controller.use_keyboard = true;
+        set_input_devices(&watcher);
+        install_int_ex(CGameKernel::tick_timer_callback, BPS_TO_TIMER(30));
+    }
+    void TearDown() override
+    {
+        remove_int(CGameKernel::tick_timer_callback);
+        set_input_devices(nullptr);
+        key[KEY_ESC] = 0;
+        KernelInMemory::TearDown();
+    }
+
+    // Esc held from the given ticks on until the question is answered; a
+    // loop that does not end by tick 300 is asked to.
+    void press_esc_at(std::vector<int> ticks)
+    {
+        watcher.on_tick = [ticks](int tick) {
+            if (tick > 300 || std::find(ticks.begin(), ticks.end(), tick) != ticks.end())
+                key[KEY_ESC] = 1;
+        };
+    }
+
+    TickWatcher watcher;
+};
+
+TEST_F(KernelLoop, AnyAnswerButYToEndGameGoesOnPlaying)
+{
+    load(TestLevel());
+    press_esc_at({3, 8, 13});
+    AnsweringKeyboard keyboard(watcher, {KEY_ESC << 8 | 27, KEY_N << 8 | 'n'});
+    EXPECT_EQ(kernel().game_loop(), LEVEL_QUIT);
+
+    // Asked once for each Esc, and played on after Esc and after N.
+    const std::vector<int> &asked = AnsweringKeyboard::asked_at_tick;
+    ASSERT_EQ(asked.size(), 3u) << "the loop ended after the first question";
+    EXPECT_TRUE(asked[0] >= 3 && asked[0] < 8) << asked[0];
+    EXPECT_TRUE(asked[1] >= 8 && asked[1] < 13) << asked[1];
+    EXPECT_GE(asked[2], 13);
+    EXPECT_LE(asked[2], 300);
+}
+
+TEST_F(KernelLoop, TheLastTickOfABurstDecidesTheResult)
+{
+    // The ball lands on the exit at tick 2, and a second tick is owed then.
+    struct Case {
+        const char *what;
+        int seconds, countdown, result, least_ticks;
+    } cases[] = {
+        {"the clock runs out at tick 3 of the same burst", 1, 2, LEVEL_BALL_LOST, 3},
+        // Tick 3 lifts the ball off the exit: play goes on until tick 4 lands it again.
+        {"off the exit at tick 3, on it again at 4", 30, 2, LEVEL_WON, 4},
+    };
+    for (const Case &c : cases) {
+        load_exit_level(c.seconds, c.countdown);
+        watcher.ticks = 0;
+        watcher.on_tick = [](int tick) {
+            if (tick == 2)
+                CGameKernel::speed_counter++;
+            if (tick > 300)
+                key[KEY_ESC] = 1;
+        };
+        AnsweringKeyboard keyboard(watcher, {});
+        EXPECT_EQ(kernel().game_loop(), c.result) << c.what;
+        EXPECT_GE(watcher.ticks, c.least_ticks) << c.what;
+    }
 }
 
 TEST_F(KernelInMemory, ALevelThatCannotBeLoadedOrNoPictureToTileEndsTheGame)
@@ -616,6 +748,38 @@ TEST_F(KernelWithData, TheTimeBonusIs100ASecondLeftWhetherOrNotTheCountIsCutShor
         int h = SCREEN_H / 2;
         EXPECT_TRUE(screen_shows("GAME_MESSAGES_FONT", "   0020 x 100 = 0002000   ", 2, h, makecol(0, 255, 255)));
         EXPECT_TRUE(screen_shows("GAME_MESSAGES_FONT", "Score = 0000002100", 3, h, makecol(0, 255, 255)));
+    }
+}
+
+TEST_F(KernelWithData, TheLostBallScreenSaysTimeUpWhenTheClockShowsZeroWhateverTheCause)
+{
+    struct Case {
+        int minutes, seconds;
+        const char *shown, *not_shown;
+    } cases[] = {
+        {0, 0, "TIME UP!", "YOU LOST THE BALL!"},
+        {0, 1, "YOU LOST THE BALL!", "TIME UP!"},
+        {1, 0, "YOU LOST THE BALL!", "TIME UP!"},
+    };
+    const int cyan = makecol(0, 255, 255);
+    for (const Case &c : cases) {
+        kernel.reset(new ScriptedKernel);
+        kernel->ball.lives = 1;
+        // The first try is lost with the clock at the case's reading; the
+        // second begins with the lost-ball screen still shown, and quits.
+        kernel->results = {LEVEL_BALL_LOST, LEVEL_QUIT};
+        bool shown = false, not_shown = true;
+        kernel->during = [&](ScriptedKernel &k) {
+            if (k.tries.size() == 1) {
+                set_clock(k, c.minutes, c.seconds);
+            } else {
+                shown = screen_shows("GAME_MESSAGES_FONT", c.shown, 0, SCREEN_H / 2, cyan);
+                not_shown = !screen_shows("GAME_MESSAGES_FONT", c.not_shown, 0, SCREEN_H / 2, cyan);
+            }
+        };
+        EXPECT_EQ(kernel->play_a_single_level(level().c_str()), LEVEL_QUIT);
+        EXPECT_TRUE(shown) << c.shown << " at " << c.minutes << ":" << c.seconds;
+        EXPECT_TRUE(not_shown) << c.not_shown << " at " << c.minutes << ":" << c.seconds;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -194,6 +195,42 @@ TEST_F(ExplosiveTextTest, BurstsWhenOneTickOfLifeIsLeft)
     EXPECT_EQ(system.get_particles().front(), text);
     system.update_logic();
     EXPECT_EQ(count(), burst) << "the text is gone once its life is below zero";
+}
+
+TEST_F(ExplosiveTextTest, TheBurstDrawsTheGridStepsAndEachCirclesValuesInOrder)
+{
+    const int length = text_length(font, "10");
+    const int height = text_height(font);
+    for (unsigned seed : {1u, 7u, 1234u}) {
+        system.remove_all_particles();
+        system.add_particle(new CExplosiveTextParticle(100.7f, 50.2f, 0, 0, 0, 2, "10", font));
+        srand(seed);
+        system.update_logic();
+        const int next_after_tick = rand();
+
+        // Replays the generator: a row step, then per column a step and the
+        // circle's dx, dy, life and radius. Each circle has had its first step.
+        srand(seed);
+        auto it = std::next(system.get_particles().begin());
+        for (int ya = 0; (ya += 1 + rand() % 3) < height;) {
+            for (int xa = 0; (xa += 1 + rand() % 3) < length;) {
+                ASSERT_NE(it, system.get_particles().end()) << "seed " << seed;
+                auto *c = dynamic_cast<CCircleParticle *>(*it++);
+                ASSERT_NE(c, nullptr);
+                float dx = (rand() % 800 - 400) / 100.0;
+                float dy = (rand() % 800 - 400) / 100.0;
+                float x = 100 + xa, y = 50 + ya;
+                EXPECT_EQ(c->dx, dx) << "seed " << seed;
+                EXPECT_EQ(c->dy, dy) << "seed " << seed;
+                EXPECT_EQ(c->x, x += dx);
+                EXPECT_EQ(c->y, y += dy);
+                EXPECT_EQ(c->life, 10 + rand() % 5 - 1);
+                EXPECT_EQ(c->radius, 1 + rand() % 2);
+            }
+        }
+        EXPECT_EQ(it, system.get_particles().end()) << "seed " << seed;
+        EXPECT_EQ(rand(), next_after_tick) << "seed " << seed << ": no draw after the last row step";
+    }
 }
 
 TEST_F(ExplosiveTextTest, NeverBurstsWithoutTheTickAtLifeOneOrWithoutText)

@@ -98,6 +98,58 @@ TEST_F(QMenuRun, KeysAlreadyDownWhenTheMenuOpensMustBePressedAgain)
     EXPECT_EQ(run(menu, 3, 0, "!ENTER DOWN ENTER"), 1);
 }
 
+// A menu on the test's clock: every logic tick reads the joystick once and
+// sees the next frame, as on a machine that keeps up with the timer. The stick
+// is held down for the first `held` ticks, then button 1 alone is pressed.
+class HeldStickMenu : public CQMenu, public CInputDevices {
+public:
+    explicit HeldStickMenu(unsigned int held) : held(held) {}
+
+    void poll_keyboard_if_needed() override {}
+    bool key_down(int) override { return false; }
+    void poll_mouse_if_needed() override {}
+    void mouse_mickeys(int *mickey_x, int *mickey_y) override { *mickey_x = *mickey_y = 0; }
+    int mouse_buttons() override { return 0; }
+    int mouse_wheel() override { return 0; }
+    void poll_joysticks() override { frame++; }
+    const JOYSTICK_INFO *joystick(int) override
+    {
+        stick = JOYSTICK_INFO();
+        stick.num_buttons = 1;
+        stick.stick[0].axis[1].d2 = frame <= held;
+        stick.button[0].b = frame > held;
+        return &stick;
+    }
+
+protected:
+    unsigned int current_frame() const override { return frame; }
+
+private:
+    unsigned int held;
+    unsigned int frame = 0;
+    JOYSTICK_INFO stick;
+};
+
+TEST_F(QMenuRun, AHeldStickMovesOnceEveryThreeTicksTenItemsASecond)
+{
+    struct Case {
+        unsigned int held;
+        int chosen;
+    } cases[] = {
+        // The first two ticks are locked; a move locks the next two.
+        {2, 0}, {3, 1}, {5, 1}, {6, 2}, {30, 10},
+    };
+    for (const Case &c : cases) {
+        HeldStickMenu menu(c.held);
+        for (int i = 0; i < 40; i++)
+            menu.add_item("Item " + std::to_string(i));
+        menu.set_destination(frame);
+        set_input_devices(&menu);
+        EXPECT_EQ(menu.do_the_menu(0), c.chosen) << "held for " << c.held << " ticks";
+        set_input_devices(nullptr);
+    }
+}
+
 // Counts the callback's calls and checks what the frame shows.
 struct CallbackLog {
     int ticks = 0;

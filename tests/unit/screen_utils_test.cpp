@@ -6,8 +6,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,68 @@ TEST_F(ScreenUtilsTest, WaitEndsOnAMouseButton)
     wait_for_input();
     mouse_b = 0;
     SUCCEED();
+}
+
+// The keyboard as the library's hooks let a test play it, so the test knows
+// what wait_for_input asks of it. One key waits in the buffer from the start,
+// as if pressed during the first settle time. The library's clearing asks once
+// more after it has read the buffer empty; the question after that is the
+// wait looking for input, and that is when the ending key is pressed.
+struct HookedKeyboard {
+    static std::deque<int> buffer;
+    static std::vector<int> read;  // what left the buffer, in order
+    static int early_key, ending_key;
+    static int empty_answers_after_early;
+    static std::chrono::steady_clock::time_point early_read_at, ending_read_at;
+
+    static int keypressed_hook()
+    {
+        bool early_gone = !read.empty();
+        if (buffer.empty() && early_gone && ++empty_answers_after_early == 2)
+            buffer.push_back(ending_key);
+        return !buffer.empty();
+    }
+    static int readkey_hook()
+    {
+        if (buffer.empty())
+            return 0;
+        int k = buffer.front();
+        buffer.pop_front();
+        read.push_back(k);
+        (k == early_key ? early_read_at : ending_read_at) = std::chrono::steady_clock::now();
+        return k;
+    }
+
+    HookedKeyboard(int early, int ending)
+    {
+        install_keyboard_hooks(keypressed_hook, readkey_hook);
+        early_key = early;
+        ending_key = ending;
+        buffer = {early};
+        read.clear();
+        empty_answers_after_early = 0;
+    }
+    ~HookedKeyboard() { install_keyboard_hooks(nullptr, nullptr); }
+};
+std::deque<int> HookedKeyboard::buffer;
+std::vector<int> HookedKeyboard::read;
+int HookedKeyboard::early_key, HookedKeyboard::ending_key;
+int HookedKeyboard::empty_answers_after_early = 0;
+std::chrono::steady_clock::time_point HookedKeyboard::early_read_at, HookedKeyboard::ending_read_at;
+
+TEST_F(ScreenUtilsTest, WaitThrowsAnEarlyKeyAwaySwallowsTheEndingKeyAndSettlesBeforeAndAfter)
+{
+    const int early = KEY_A << 8 | 'a', ending = KEY_B << 8 | 'b';
+    HookedKeyboard keyboard(early, ending);
+    auto started = std::chrono::steady_clock::now();
+    wait_for_input();
+    auto returned = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(HookedKeyboard::read, (std::vector<int>{early, ending})) << "both keys cleared, the early one first";
+    EXPECT_FALSE(keypressed()) << "a key is left for whoever reads next";
+    // rest() sleeps at least as long as asked.
+    EXPECT_GE(HookedKeyboard::early_read_at - started, std::chrono::milliseconds(250));
+    EXPECT_GE(returned - HookedKeyboard::ending_read_at, std::chrono::milliseconds(250));
 }
 
 class ScreenshotTest : public ::testing::Test {

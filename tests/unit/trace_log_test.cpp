@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 class TraceLogTest : public ::testing::Test {
@@ -71,6 +74,22 @@ TEST(RaiseErrorDeathTest, ShowsTheMessageWithALineEndAndExitsMinusOne)
     ensure_allegro();
     EXPECT_EXIT(raise_error("CGameKernel::init()\nERROR: %s %d", "unable to create", 42),
                 ::testing::ExitedWithCode(255), "CGameKernel::init\\(\\)\nERROR: unable to create 42\n");
+}
+
+TEST(RaiseErrorDeathTest, AMessageEndingInALineEndGoesOutWithOneMore)
+{
+    ensure_allegro();
+    // The xmessage stand-in keeps the message it is handed, byte for byte. The
+    // death test runs this body again in a child, which inherits the file's
+    // name from here.
+    if (!getenv("XMESSAGE_RECORD"))
+        setenv("XMESSAGE_RECORD", (make_temp_dir() + "/message").c_str(), 1);
+    const std::string record = getenv("XMESSAGE_RECORD");
+
+    // The library's message box adds a line end only where none ends the
+    // text, so a message that ends in one shows whether the report added its own.
+    EXPECT_EXIT(raise_error("%s at %d x %d\n", "no mode", 640, 480), ::testing::ExitedWithCode(255), "no mode");
+    EXPECT_EQ(read_file(record), "no mode at 640 x 480\n\n");
 }
 
 TEST(RaiseErrorDeathTest, CutsAnOverlongMessageToItsBuffer)
