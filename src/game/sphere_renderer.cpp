@@ -11,11 +11,18 @@ void make_sphere_matrix(MATRIX *out, fixed a, fixed b, fixed c)
 
 namespace {
 
+// The library's itofix shifts left, which is undefined for the negative
+// coordinates left of and above the centre; the product is the same value.
+fixed coordinate_to_fixed(int v)
+{
+    return v * 65536;
+}
+
 // Half the width of the disc's row y, rounded by the library's fixtoi. The top
 // row comes out empty, so the disc is drawn on rows -r to r - 1 only.
 int row_half_width(int y, int r)
 {
-    return fixtoi(r * fixsin(fixacos(itofix(y) / r)));
+    return fixtoi(r * fixsin(fixacos(coordinate_to_fixed(y) / r)));
 }
 
 // The texture pixel on the sphere's surface point (X, Y, Z), already turned.
@@ -44,7 +51,7 @@ void draw_textured_sphere(BITMAP *dst, int cx, int cy, int r, BITMAP *tex, MATRI
         for (int x = 1 - half; x <= half - 2; x++) {
             fixed zs = fixsqrt(r_squared - x * x * 65536 - y_squared);
             fixed X, Y, Z;
-            apply_matrix(m, itofix(x), itofix(y), zs, &X, &Y, &Z);
+            apply_matrix(m, coordinate_to_fixed(x), coordinate_to_fixed(y), zs, &X, &Y, &Z);
             putpixel(dst, cx + x, cy + y, texture_pixel(tex, X, Y, Z, R, r));
         }
     }
