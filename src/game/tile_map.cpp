@@ -167,14 +167,19 @@ bool CTileMap::load_tile_set(const char *file)
     if (!config_entry || !config_entry->dat)
         return true;
 
+    read_tile_types(static_cast<const char *>(config_entry->dat), config_entry->size);
+    return false;
+}
+
+void CTileMap::read_tile_types(const char *text, int size)
+{
     // The tile set's text is the library's configuration only while it is
     // read; the player's settings are current again afterwards.
     push_config_state();
-    use_config_text(static_cast<const char *>(config_entry->dat), config_entry->size, "TILE_SET_CFG_TXT");
+    use_config_text(text, size, "TILE_SET_CFG_TXT");
     for (int n = 1; n < TILE_TYPES; n++)
         tile_types[n].load_from_config(n, &tile_set);
     pop_config_state();
-    return false;
 }
 
 bool CTileMap::dump_tile_set_config(const char *file)

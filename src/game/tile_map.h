@@ -41,6 +41,9 @@ public:
 
     // True on failure.
     bool load_tile_set(const char *file);
+    // Reads the tile types 1..255 from a tile set's text, with their pictures
+    // and sounds looked up in the loaded tile set.
+    void read_tile_types(const char *text, int size);
     bool dump_tile_set_config(const char *file);
     void free_tile_set();
 

@@ -2,9 +2,8 @@
 // a datafile whose objects 1_MAP, 2_MAP, ... are the levels.
 #include "fuzz_support.h"
 
+#include "game/campaign_levels.h"
 #include "game/tile_map.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -15,12 +14,7 @@ void read_campaign(const char *path, CTileMap &map)
 {
     for (int n = 1;; n++) {
         char name[4096];
-        snprintf(name, sizeof name, "%s#%d_MAP", path, n);
-        PACKFILE *probe = pack_fopen(name, "r");
-        if (!probe)
-            return;
-        pack_fclose(probe);
-        if (map.load_map(name))
+        if (!campaign_level_name(name, sizeof name, path, n) || !campaign_level_exists(name) || map.load_map(name))
             return;
     }
 }

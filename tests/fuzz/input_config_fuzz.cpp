@@ -3,26 +3,29 @@
 #include "fuzz_support.h"
 
 #include "core/input_controller.h"
+#include "frontend/game_menu.h"
 
-namespace {
+#include <unistd.h>
 
-// Reads the settings from `path` into `controller` as the main menu reads
-// rolvi.cfg.
-void read_player_settings(const char *path, CInputController &controller)
-{
-    set_config_file(path);
-    controller.load_configuration("ROLVI_CONTROLLER");
-}
-
-}  // namespace
+#include <cstdio>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     start_library_headless();
     static const std::string path = input_path("rolvi.cfg");
+    static bool in_private_folder = false;
+    if (!in_private_folder) {
+        // The menus read rolvi.cfg from the current folder.
+        if (chdir(path.substr(0, path.rfind('/')).c_str()) != 0) {
+            perror("rolvi fuzz: no private folder");
+            abort();
+        }
+        in_private_folder = true;
+    }
 
     write_input(path, data, size);
     CInputController controller;
-    read_player_settings(path.c_str(), controller);
+    load_player_configuration(controller);
     return 0;
 }

@@ -4,30 +4,22 @@
 
 #include "game/tile_map.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
-// Reads the tile set's text into `types` as loading the tile set does, with
-// the text as the library's configuration only while it is read.
-void read_tile_set_text(const char *text, int size, CTileType *types, CWDatafile &tile_set)
+CTileMap &map_with_shipped_tile_set()
 {
-    push_config_state();
-    set_config_data(text, size);
-    for (int n = 1; n < CTileMap::TILE_TYPES; n++)
-        types[n].load_from_config(n, &tile_set);
-    pop_config_state();
-}
-
-CWDatafile &shipped_tile_set()
-{
-    static CWDatafile *tile_set = nullptr;
-    if (!tile_set) {
-        tile_set = new CWDatafile();
-        if (tile_set->load_datafile(ROLVI_GAME_DIR "/tileset.dat")) {
+    static CTileMap *map = nullptr;
+    if (!map) {
+        map = new CTileMap();
+        if (map->load_tile_set(ROLVI_GAME_DIR "/tileset.dat")) {
             fprintf(stderr, "rolvi fuzz: %s/tileset.dat cannot be loaded\n", ROLVI_GAME_DIR);
             abort();
         }
     }
-    return *tile_set;
+    return *map;
 }
 
 }  // namespace
@@ -35,8 +27,6 @@ CWDatafile &shipped_tile_set()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     start_library_headless();
-    static CTileType *types = new CTileType[CTileMap::TILE_TYPES];
-
-    read_tile_set_text(reinterpret_cast<const char *>(data), (int)size, types, shipped_tile_set());
+    map_with_shipped_tile_set().read_tile_types(reinterpret_cast<const char *>(data), (int)size);
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <allegro.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -146,5 +148,10 @@ std::string font_payload(std::initializer_list<FontRange> ranges)
 
 std::string damaged_file(const std::string &name)
 {
-    return std::string(ROLVI_SOURCE_DIR) + "/tests/data/damaged/" + name;
+    for (const char *reader : {"campaign", "datafile", "input_config", "tile_set"}) {
+        std::string path = std::string(ROLVI_SOURCE_DIR) + "/tests/fuzz/regressions/" + reader + "/" + name;
+        if (access(path.c_str(), F_OK) == 0)
+            return path;
+    }
+    return name + " is no file of tests/fuzz/regressions";
 }

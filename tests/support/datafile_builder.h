@@ -43,5 +43,5 @@ struct FontRange {
 };
 std::string font_payload(std::initializer_list<FontRange> ranges);
 
-// A damaged file of tests/data/damaged, kept because it once crashed the game.
+// A damaged file of tests/fuzz/regressions, kept because it once crashed the game.
 std::string damaged_file(const std::string &name);
