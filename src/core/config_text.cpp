@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -55,6 +56,71 @@ size_t valid_character_length(const unsigned char *s, size_t left)
     return length;
 }
 
+void note_left_out(CleanConfigText &clean, int line, size_t bytes)
+{
+    clean.bytes_left_out += bytes;
+    if (clean.lines.empty() || clean.lines.back() != line)
+        clean.lines.push_back(line);
+}
+
+// The library copies each line into a buffer of 256 bytes, which it doubles
+// only when no more than one byte is left before the next character: a
+// character of three or four bytes that starts just before the end is written
+// past it, and so is the line's closing zero after a character that fills the
+// buffer exactly.
+class LibraryLineBuffer {
+public:
+    // Whether the library takes the next character of the line, of `width`
+    // bytes, safely; `ends_line` when the line ends right after it.
+    bool takes(size_t width, bool ends_line)
+    {
+        if (used >= size - 1)
+            size *= 2;
+        if (used + width > size || (ends_line && used + width == size))
+            return false;
+        used += width;
+        return true;
+    }
+
+    void next_line()
+    {
+        used = 0;
+        size = 256;
+    }
+
+private:
+    size_t used = 0;
+    size_t size = 256;
+};
+
+// Leaves out of the (valid UTF-8) text the characters that the library would
+// write past the end of its line buffer.
+void keep_clear_of_line_buffer_ends(CleanConfigText &clean)
+{
+    const std::string &text = clean.text;
+    std::string kept;
+    kept.reserve(text.size());
+    LibraryLineBuffer buffer;
+    int line = 1;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            line += text[i] == '\n';
+            buffer.next_line();
+            kept += text[i++];
+            continue;
+        }
+        size_t width = valid_character_length(reinterpret_cast<const unsigned char *>(&text[i]), text.size() - i);
+        size_t next = i + width;
+        bool ends_line = next == text.size() || text[next] == '\n' || text[next] == '\r';
+        if (buffer.takes(width, ends_line))
+            kept.append(text, i, width);
+        else
+            note_left_out(clean, line, width);
+        i = next;
+    }
+    clean.text = std::move(kept);
+}
+
 void trace_left_out(const CleanConfigText &clean, const char *name)
 {
     if (clean.bytes_left_out == 0)
@@ -64,8 +130,8 @@ void trace_left_out(const CleanConfigText &clean, const char *name)
         lines += (i ? ", " : "") + std::to_string(clean.lines[i]);
     if (clean.lines.size() > MOST_LINES_NAMED)
         lines += ", ...";
-    CTraceLog().add("%s: left out %zu byte%s that %s not valid UTF-8 text, on line%s %s", name, clean.bytes_left_out,
-                    clean.bytes_left_out == 1 ? "" : "s", clean.bytes_left_out == 1 ? "is" : "are",
+    CTraceLog().add("%s: left out %zu byte%s that the library cannot read as text, on line%s %s", name,
+                    clean.bytes_left_out, clean.bytes_left_out == 1 ? "" : "s",
                     clean.lines.size() == 1 ? "" : "s", lines.c_str());
 }
 
@@ -137,9 +203,7 @@ CleanConfigText clean_config_text(const char *data, size_t size)
     for (size_t i = 0; i < size;) {
         size_t length = valid_character_length(bytes + i, size - i);
         if (length == 0) {
-            clean.bytes_left_out++;
-            if (clean.lines.empty() || clean.lines.back() != line)
-                clean.lines.push_back(line);
+            note_left_out(clean, line, 1);
             i++;
             continue;
         }
@@ -148,6 +212,9 @@ CleanConfigText clean_config_text(const char *data, size_t size)
         clean.text.append(data + i, length);
         i += length;
     }
+    keep_clear_of_line_buffer_ends(clean);
+    std::sort(clean.lines.begin(), clean.lines.end());
+    clean.lines.erase(std::unique(clean.lines.begin(), clean.lines.end()), clean.lines.end());
     return clean;
 }
 

@@ -10,8 +10,10 @@
 //
 // The library reads them as UTF-8 and trusts every byte: a byte that begins a
 // character which is not whole, valid UTF-8 makes it read past the text or
-// loop for good. So such bytes are left out first; every other byte, and so
-// every valid setting, reaches the library as it stands.
+// loop for good, and a character of several bytes at the end of its 256-byte
+// line buffer (or of each doubling of it) is written past that buffer. So
+// such bytes and characters are left out first; every other byte, and so
+// every valid setting of an ordinary length, reaches the library as it stands.
 
 struct CleanConfigText {
     std::string text;           // the text without the bytes left out

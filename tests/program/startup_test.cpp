@@ -104,7 +104,7 @@ TEST(Startup, SettingsTextThatIsNoValidUtf8StillLeadsToTheMainMenu)
     std::vector<std::string> lines = lines_of(read_file(dir + "/tracelog.txt"));
     std::string missing;
     EXPECT_TRUE(in_order(lines,
-                         {"rolvi.cfg: left out 8 bytes that are not valid UTF-8 text, on line 1", "+ menu loop",
+                         {"rolvi.cfg: left out 8 bytes that the library cannot read as text, on line 1", "+ menu loop",
                           "main() finished"},
                          &missing))
         << "missing or out of order: " << missing;

@@ -37,6 +37,15 @@ TEST(CleanConfigText, LeavesOutExactlyTheBytesThatAreNoValidUtf8)
         {"\xC0\xAF\xE0\x80\xAF\xF0\x82\x82\xAC\xED\xA0\x80\xF4\x90\x80\x80!", "!", 16, {1}},
         {"\x80\xBF\xF8\x88\x80\x80\x80\xFC\x84\x80\x80\x80\x80", "", 13, {1}},
         {std::string("a\0b", 3), std::string("a\0b", 3), 0, {}},
+        // The library's line buffer holds 256 bytes, then 512, ...: a character
+        // that would pass its end, or fill it as the line ends, is left out.
+        {std::string(252, 'a') + "\xE2\x82\xAC\n", std::string(252, 'a') + "\xE2\x82\xAC\n", 0, {}},
+        {std::string(253, 'a') + "\xE2\x82\xAC\n", std::string(253, 'a') + "\n", 3, {1}},
+        {std::string(254, 'a') + "\xE2\x82\xAC" "b", std::string(254, 'a') + "b", 3, {1}},
+        {"x\n" + std::string(253, 'a') + "\xE2\x82\xAC" "b", "x\n" + std::string(253, 'a') + "\xE2\x82\xAC" "b", 0, {}},
+        {std::string(253, 'a') + "\xF0\x9D\x84\x9E\r" + std::string(254, 'a') + "\xC3\xA9",
+         std::string(253, 'a') + "\r" + std::string(254, 'a'), 6, {1}},
+        {std::string(510, 'a') + "\xE2\x82\xAC\n", std::string(510, 'a') + "\n", 3, {1}},
     };
     for (const Case &c : cases) {
         CleanConfigText clean = clean_config_text(c.given.data(), c.given.size());
@@ -102,13 +111,13 @@ TEST_F(ConfigFileTest, BadBytesAreLeftOutTheOtherSettingsApplyAndTheTraceSaysSo)
     use_config_file("rolvi.cfg");
     EXPECT_EQ(get_config_int("ROLVI_CONTROLLER", "use_mouse", -1), 0);
     EXPECT_EQ(get_config_int("ROLVI_CONTROLLER", "mouse_sens", -1), 25);
-    EXPECT_EQ(trace(), "rolvi.cfg: left out 8 bytes that are not valid UTF-8 text, on line 3\n");
+    EXPECT_EQ(trace(), "rolvi.cfg: left out 8 bytes that the library cannot read as text, on line 3\n");
 
     // The tile set's text comes from memory and is read the same way.
     const std::string tile_text = "[TILE_1]\nsolid = 1\xFF\n";
     use_config_text(tile_text.data(), tile_text.size(), "TILE_SET_CFG_TXT");
     EXPECT_EQ(get_config_int("TILE_1", "solid", -1), 1);
-    EXPECT_NE(trace().find("TILE_SET_CFG_TXT: left out 1 byte that is not valid UTF-8 text, on line 2"),
+    EXPECT_NE(trace().find("TILE_SET_CFG_TXT: left out 1 byte that the library cannot read as text, on line 2"),
               std::string::npos)
         << trace();
 }
