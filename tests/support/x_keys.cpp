@@ -81,44 +81,51 @@ void send_key_event(Display *display, Window window, int type, unsigned int keyc
 
 PrivateDisplay::PrivateDisplay()
 {
-    for (int number = 190; number < 290 && server_pid < 0; number++) {
-        std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        if (file_exists(lock) || file_exists(socket))
-            continue;
-        std::string name = ":" + std::to_string(number);
-        pid_t pid = fork();
-        if (pid == 0) {
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", (char *)nullptr);
-            _exit(127);
-        }
-        if (pid < 0)
-            return;
-        bool ended = false;
-        for (int i = 0; i < 100 && !ended; i++) {
-            // The lock names the server that won the number: ours, or another
-            // test's that started at the same moment.
-            if (file_exists(socket) && file_exists(lock) && std::strtol(read_file(lock).c_str(), nullptr, 10) == pid) {
-                server_pid = pid;
-                display_name = name;
-                return;
-            }
-            ended = waitpid(pid, nullptr, WNOHANG) == pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!ended) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+    // The server picks a free display number itself and writes it to the pipe
+    // once it accepts connections, so tests side by side never share or steal
+    // a display.
+    int number_pipe[2];
+    if (pipe(number_pipe) != 0)
+        return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(number_pipe[0]);
+        std::string fd = std::to_string(number_pipe[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               (char *)nullptr);
+        _exit(127);
     }
+    close(number_pipe[1]);
+    if (pid < 0) {
+        close(number_pipe[0]);
+        return;
+    }
+    server_pid = pid;
+    // The read ends at the number's line end, or empty when the server died first.
+    std::string number;
+    char c;
+    while (read(number_pipe[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(number_pipe[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        stop_server();
+        return;
+    }
+    display_name = ":" + number;
 }
 
 PrivateDisplay::~PrivateDisplay()
+{
+    stop_server();
+}
+
+void PrivateDisplay::stop_server()
 {
     if (server_pid > 0) {
         kill(server_pid, SIGTERM);
         waitpid(server_pid, nullptr, 0);
     }
+    server_pid = -1;
 }
 
 bool send_keys_to_window(const std::string &display_name, const std::string &title,

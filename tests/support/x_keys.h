@@ -12,11 +12,13 @@ public:
     PrivateDisplay(const PrivateDisplay &) = delete;
     PrivateDisplay &operator=(const PrivateDisplay &) = delete;
 
-    bool ready() const { return server_pid > 0; }
+    bool ready() const { return !display_name.empty(); }
     // ":<number>", for DISPLAY.
     std::string name() const { return display_name; }
 
 private:
+    void stop_server();
+
     int server_pid = -1;
     std::string display_name;
 };

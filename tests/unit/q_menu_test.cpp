@@ -145,6 +145,41 @@ TEST_F(QMenuRun, ReturningLeavesTheKeyboardBufferEmptyAndTheSharedTimerStopped)
     EXPECT_EQ(CQMenu::get_anim_counter(), 0);
 }
 
+// Each frame waits until three more ticks are owed, as on a slow machine, so
+// every tick runs in a burst with others.
+void owe_ticks_in_bursts(CQMenu *, int phase)
+{
+    if (phase != 0)
+        return;
+    unsigned int start = CQMenu::get_frame_counter();
+    while (CQMenu::get_frame_counter() - start < 3)
+        rest(1);
+}
+
+TEST_F(QMenuRun, AStepAfterAConfirmingKeyWaitsUntilTheMenuHasReturned)
+{
+    for (const char *confirm : {"ENTER", "SPACE"}) {
+        CQMenu menu;
+        menu.add_item("Only");
+        menu.set_destination(frame);
+        menu.set_callback(owe_ticks_in_bursts);
+        CScriptedInput player(std::string(confirm) + " mark ENTER");
+        bool returned = false;
+        bool seen_returned = false;
+        player.on_step = [&](const std::string &step) {
+            if (step == "mark")
+                seen_returned = returned;
+        };
+        set_input_devices(&player);
+        menu.do_the_menu(0);
+        returned = true;
+        menu.do_the_menu(0);
+        set_input_devices(nullptr);
+        EXPECT_TRUE(seen_returned) << confirm;
+        EXPECT_EQ(player.steps_done(), player.step_count()) << confirm;
+    }
+}
+
 TEST(QMenu, ItemsAreCopiesAndAnIndexOutOfRangeGivesTheFirst)
 {
     ensure_allegro();
