@@ -55,18 +55,8 @@ std::vector<int> read_track(const char *file)
     return track;
 }
 
-// F12 and Esc are read from the library's key table by the game loop; each is
-// let go when the game next looks into its keyboard buffer, which the
-// screenshot and the quit question do as they open, so exactly one screenshot
-// is taken and the quit question is asked once. Y is typed for that question.
-void hold_until_the_overlay_opens(int scancode)
-{
-    key[scancode] = 1;
-    watch_keyboard_looks([scancode] {
-        key[scancode] = 0;
-        return true;
-    });
-}
+// F12 and Esc are held until their overlay opens, so exactly one screenshot
+// is taken and the quit question is asked once; Y is typed for that question.
 
 // The ball's controller reads the keyboard once per logic tick; each reading
 // takes the next step of the track.
@@ -80,10 +70,10 @@ public:
         bits = tick < track.size() ? track[tick] : 0;
         tick++;
         if ((int)tick == screenshot_tick)
-            hold_until_the_overlay_opens(KEY_F12);
+            hold_key_until_looked_at(KEY_F12);
         if ((int)tick == quit_tick) {
             type_keys_later("Y");
-            hold_until_the_overlay_opens(KEY_ESC);
+            hold_key_until_looked_at(KEY_ESC);
             watch_keyboard_looks([this] {
                 question_tick = tick;
                 return true;

@@ -97,7 +97,7 @@ void CScriptedInput::next_reading()
         idle_left--;
         return;
     }
-    if (done >= steps.size() || *menu_closing || waits_for_unlocked_tick(steps[done]))
+    if (done >= steps.size() || *waiting_for_look || waits_for_unlocked_tick(steps[done]))
         return;
     const std::string &step = steps[done++];
     std::istringstream parts(step);
@@ -118,24 +118,33 @@ void CScriptedInput::take(const std::string &part)
         wheel--;
     } else if (part != "mark") {
         std::string name = part[0] == '!' ? part.substr(1) : part;
-        held_scancode = named_key_scancode(name);
-        key[held_scancode] = 1;
+        int scancode = named_key_scancode(name);
         last_key_frame = CQMenu::get_frame_counter();
-        if (last_key_frame != 0 && confirms_a_menu(name))
-            wait_for_menu_to_close();
+        bool in_menu = last_key_frame != 0;
+        if (!in_menu && name == "ESC") {
+            // Play runs every tick it owes after this one, all reading Esc,
+            // and asks its question only after them.
+            hold_key_until_looked_at(scancode);
+            wait_for_look();
+        } else {
+            held_scancode = scancode;
+            key[held_scancode] = 1;
+            // A confirmed menu still runs the ticks it owes, and each reads
+            // the devices; it looks into the keyboard buffer only on its way
+            // out (its ticks look there only after a move or in a locked
+            // tick, and this key came in neither).
+            if (in_menu && confirms_a_menu(name))
+                wait_for_look();
+        }
     }
 }
 
-void CScriptedInput::wait_for_menu_to_close()
+void CScriptedInput::wait_for_look()
 {
-    // A confirmed menu still runs the ticks it owes, and each reads the
-    // devices; the first look into the keyboard buffer after the key is the
-    // menu's own on its way out (its ticks look there only after a move or in
-    // a locked tick, and this key came in neither).
-    *menu_closing = true;
-    std::shared_ptr<bool> closing = menu_closing;
-    watch_keyboard_looks([closing] {
-        *closing = false;
+    *waiting_for_look = true;
+    std::shared_ptr<bool> waiting = waiting_for_look;
+    watch_keyboard_looks([waiting] {
+        *waiting = false;
         return true;
     });
 }

@@ -19,6 +19,9 @@
 //              menu the key waits for a tick that the menu does not lock (a
 //              menu ignores the two ticks after its start and after a move),
 //              so scripts do not depend on how fast the machine is
+//              In play, ESC is held until the game asks whether to end,
+//              and the next step waits for that question: play runs every
+//              tick it owes first, all reading the key
 //   !KEY       held at once, locked tick or not
 //   WHEEL      the mouse wheel one step down
 //   type:Y     Y is typed for the next screen that waits for a key (see
@@ -59,7 +62,8 @@ private:
     void next_reading();
     bool waits_for_unlocked_tick(const std::string &step) const;
     void take(const std::string &part);
-    void wait_for_menu_to_close();
+    // The next steps wait until the game looks at its keyboard buffer.
+    void wait_for_look();
 
     std::vector<std::string> steps;
     size_t done = 0;
@@ -68,8 +72,7 @@ private:
     int last_device = 2;
     int wheel = 0;
     unsigned int last_key_frame = 0;
-    // Set from a confirming key until the menu has closed; shared with the
-    // keyboard watcher, which may outlive the player.
-    std::shared_ptr<bool> menu_closing = std::make_shared<bool>(false);
+    // Shared with the keyboard watcher, which may outlive the player.
+    std::shared_ptr<bool> waiting_for_look = std::make_shared<bool>(false);
 };
 

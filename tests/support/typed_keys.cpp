@@ -164,6 +164,15 @@ void watch_keyboard_looks(std::function<bool()> watcher)
     watchers.push_back(std::move(watcher));
 }
 
+void hold_key_until_looked_at(int scancode)
+{
+    key[scancode] = 1;
+    watch_keyboard_looks([scancode] {
+        key[scancode] = 0;
+        return true;
+    });
+}
+
 int named_key_scancode(const std::string &name)
 {
     return find_key(name).scancode;

@@ -40,5 +40,10 @@ bool typed_keys_waiting();
 // there as it opens, so a key held for one (F12, Esc) can be let go then.
 void watch_keyboard_looks(std::function<bool()> watcher);
 
+// Holds the key down in the library's key table until the game next looks at
+// its keyboard buffer: for a key (F12, Esc) that the game reads from the table
+// while it plays and that opens an overlay, which looks there as it opens.
+void hold_key_until_looked_at(int scancode);
+
 // The library's scancode and character of a key name; aborts on an unknown name.
 int named_key_scancode(const std::string &name);

@@ -4,6 +4,7 @@
 #include "game/text_particle.h"
 #include "support/datafile_builder.h"
 #include "support/screen_text.h"
+#include "support/scripted_input.h"
 #include "support/test_support.h"
 #include "support/typed_keys.h"
 
@@ -630,6 +631,30 @@ TEST_F(KernelWithData, TheTimeBonusIs100ASecondLeftWhetherOrNotTheCountIsCutShor
         EXPECT_TRUE(screen_shows("GAME_MESSAGES_FONT", "   0020 x 100 = 0002000   ", 2, h, makecol(0, 255, 255)));
         EXPECT_TRUE(screen_shows("GAME_MESSAGES_FONT", "Score = 0000002100", 3, h, makecol(0, 255, 255)));
     }
+}
+
+TEST_F(KernelWithData, AScriptedEscInPlayEndsTheLevelAlsoInTheMiddleOfABurstOfTicks)
+{
+    CGameKernel playing;
+    playing.ball.controller.use_keyboard = true;
+    playing.ball.controller.use_mouse = false;
+    playing.ball.controller.use_joystick = false;
+    playing.ball.lives = 0;
+    TestLevel short_clock;
+    short_clock.minutes = 0;
+    short_clock.seconds = 3;
+    // At the mark the game owes five ticks more, as on a slow machine: the Esc
+    // after it comes in the middle of a burst.
+    CScriptedInput player("idle:3 mark ESC+type:Y");
+    player.on_step = [](const std::string &step) {
+        if (step == "mark")
+            CGameKernel::speed_counter += 5;
+    };
+    set_input_devices(&player);
+    int result = playing.play_a_single_level(write_level(dir + "/short.map", short_clock).c_str());
+    set_input_devices(nullptr);
+    type_keys_later("");
+    EXPECT_EQ(result, LEVEL_QUIT) << "the clock ran out first";
 }
 
 class KernelCampaign : public KernelWithData {
