@@ -92,6 +92,12 @@ void CScriptedInput::next_reading()
     if (held_scancode) {
         key[held_scancode] = 0;
         held_scancode = 0;
+        // In the key's tick the menu read the frame counter after this player
+        // did, and may have seen it one higher: a lock that the key started
+        // counts from a frame no later than the present one.
+        unsigned int frame = CQMenu::get_frame_counter();
+        if (frame != 0)
+            last_key_frame = frame;
     }
     if (idle_left > 0) {
         idle_left--;

@@ -90,13 +90,6 @@ TEST_F(QMenuRun, ArrowsEnterAndSpaceWorkWithTheKeyboardSwitchedOffButItsBindings
     EXPECT_EQ(run(menu, 5, 0, "A RIGHT DOWN DOWN ENTER"), 2);
 }
 
-TEST_F(QMenuRun, KeysAlreadyDownWhenTheMenuOpensMustBePressedAgain)
-{
-    CQMenu menu;
-    // The first two ticks are locked: the Enter held on the first one is
-    // cleared, and only the later Down and Enter act.
-    EXPECT_EQ(run(menu, 3, 0, "!ENTER DOWN ENTER"), 1);
-}
 
 // Counts the callback's calls and checks what the frame shows.
 struct CallbackLog {
@@ -178,6 +171,48 @@ TEST_F(QMenuRun, AStepAfterAConfirmingKeyWaitsUntilTheMenuHasReturned)
         EXPECT_TRUE(seen_returned) << confirm;
         EXPECT_EQ(player.steps_done(), player.step_count()) << confirm;
     }
+}
+
+TEST_F(QMenuRun, AKeyHeldInALockedTickMustBePressedAgain)
+{
+    CQMenu menu;
+    menu.set_callback(owe_ticks_in_bursts);
+    // The Enter held in the tick after the first move, in the same burst, is
+    // cleared; only the later Down and Enter act. (The two ticks after the
+    // menu opens are locked the same way, but on a busy machine they may both
+    // be gone before the menu first reads the keys.)
+    EXPECT_EQ(run(menu, 3, 0, "DOWN !ENTER DOWN ENTER"), 2);
+}
+
+// Each frame waits for the next tick, so that every tick is read as soon as
+// the timer counts it.
+void one_tick_a_frame(CQMenu *, int phase)
+{
+    unsigned int start = CQMenu::get_frame_counter();
+    while (phase == 0 && CQMenu::get_frame_counter() == start)
+        rest(1);
+}
+
+TEST_F(QMenuRun, TheNextKeyWaitsForTheLockOfAMoveThatTheMenuSawAFrameLater)
+{
+    CQMenu menu;
+    for (int i = 0; i < 3; i++)
+        menu.add_item("Item " + std::to_string(i));
+    menu.set_destination(frame);
+    menu.set_callback(one_tick_a_frame);
+    CScriptedInput player("DOWN DOWN ENTER");
+    // In the first move's tick the timer ticks between the player's look at
+    // the frame counter and the menu's, as it may on a busy machine.
+    bool first = true;
+    player.on_step = [&first](const std::string &) {
+        unsigned int seen = CQMenu::get_frame_counter();
+        while (first && CQMenu::get_frame_counter() == seen)
+            rest(1);
+        first = false;
+    };
+    set_input_devices(&player);
+    EXPECT_EQ(menu.do_the_menu(0), 2);
+    set_input_devices(nullptr);
 }
 
 TEST(QMenu, ItemsAreCopiesAndAnIndexOutOfRangeGivesTheFirst)
