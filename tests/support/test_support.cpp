@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include "support/typed_keys.h"
+#include "support/x_keys.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -40,7 +41,8 @@ void ensure_allegro()
     if (started)
         return;
     if (allegro_init() != 0)
-        set_up_failed(std::string("the tests need an X display (run them through ./test): ") + allegro_error);
+        set_up_failed(std::string("the tests need an X display (run them through ./test): ") + allegro_error +
+                      " (" + display_answer() + ")");
     install_timer();
     set_color_depth(32);
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);

@@ -238,6 +238,18 @@ bool move_pointer_and_wait_for_change(const std::string &display_name, const std
     return program.wait_for_change(before, area_x, area_y, area_w, area_h);
 }
 
+std::string display_answer()
+{
+    const char *name = getenv("DISPLAY");
+    if (!name)
+        return "DISPLAY is not set";
+    Display *display = XOpenDisplay(name);
+    if (!display)
+        return std::string("the display ") + name + " takes no connection";
+    XCloseDisplay(display);
+    return std::string("the display ") + name + " takes connections";
+}
+
 bool wait_for_file_text(const std::string &path, const std::string &text, int timeout_seconds)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);

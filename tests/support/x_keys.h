@@ -37,5 +37,9 @@ bool send_keys_to_window(const std::string &display, const std::string &title, c
 bool move_pointer_and_wait_for_change(const std::string &display, const std::string &title, int x, int y,
                                       int area_x, int area_y, int area_w, int area_h);
 
+// Whether the display that DISPLAY names takes a connection now: for the
+// message of a test whose library could not start.
+std::string display_answer();
+
 // Waits up to `timeout_seconds` until `path` exists and holds `text`.
 bool wait_for_file_text(const std::string &path, const std::string &text, int timeout_seconds);
