@@ -91,8 +91,10 @@ PrivateDisplay::PrivateDisplay()
     if (pid == 0) {
         close(number_pipe[0]);
         std::string fd = std::to_string(number_pipe[1]);
+        // Without -noreset the server would refuse connections for a moment
+        // whenever its last client left.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               (char *)nullptr);
+               "-noreset", (char *)nullptr);
         _exit(127);
     }
     close(number_pipe[1]);
@@ -248,6 +250,19 @@ std::string display_answer()
         return std::string("the display ") + name + " takes no connection";
     XCloseDisplay(display);
     return std::string("the display ") + name + " takes connections";
+}
+
+int connections_refused(const std::string &display_name, int tries)
+{
+    int refused = 0;
+    for (int i = 0; i < tries; i++) {
+        Display *display = XOpenDisplay(display_name.c_str());
+        if (display)
+            XCloseDisplay(display);
+        else
+            refused++;
+    }
+    return refused;
 }
 
 bool wait_for_file_text(const std::string &path, const std::string &text, int timeout_seconds)

@@ -41,5 +41,9 @@ bool move_pointer_and_wait_for_change(const std::string &display, const std::str
 // message of a test whose library could not start.
 std::string display_answer();
 
+// Connects to the display and leaves it again `tries` times, each time right
+// after the last client left; how many of the connections it refused.
+int connections_refused(const std::string &display, int tries);
+
 // Waits up to `timeout_seconds` until `path` exists and holds `text`.
 bool wait_for_file_text(const std::string &path, const std::string &text, int timeout_seconds);

@@ -2,12 +2,14 @@
 // test at once with the reason, not leave it running without the library.
 
 #include "support/test_support.h"
+#include "support/x_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -28,6 +30,24 @@ TEST(TestSetUpDeathTest, WithoutADisplayTheTestEndsAtOnceWithTheReason)
             exit(0);
         },
         ::testing::ExitedWithCode(3), "the tests need an X display");
+}
+
+// An X server that resets when its last client leaves refuses the clients
+// that come meanwhile: a test starting then would find no display.
+TEST(TestDisplays, APrivateDisplayTakesEveryConnectionAlsoRightAfterTheLastClientLeft)
+{
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ready());
+    EXPECT_EQ(connections_refused(display.name(), 100), 0);
+}
+
+// Checks the display of the run; scripts/with-display runs it alone on a
+// display of its own (tests/program/with_display_test.cpp).
+TEST(TestDisplays, TheDisplayOfTheRunTakesEveryConnectionAlsoRightAfterTheLastClientLeft)
+{
+    const char *name = getenv("DISPLAY");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(connections_refused(name, 100), 0);
 }
 
 }  // namespace
