@@ -55,11 +55,10 @@ std::vector<int> read_track(const char *file)
     return track;
 }
 
-// F12 and Esc are held until their overlay opens, so exactly one screenshot
-// is taken and the quit question is asked once; Y is typed for that question.
-
 // The ball's controller reads the keyboard once per logic tick; each reading
-// takes the next step of the track.
+// takes the next step of the track. F12 and Esc are held until their overlay
+// opens, so exactly one screenshot is taken and the quit question is asked
+// once; Y is typed for that question.
 class CTrackDevices : public CInputDevices {
 public:
     CTrackDevices(const std::vector<int> &track, int screenshot_tick, int quit_tick)
