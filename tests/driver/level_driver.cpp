@@ -7,9 +7,10 @@
 // TRACK holds one input bit set per logic tick (0x8 is right, see
 // core/input_controller.h), written as numbers separated by blanks or line
 // ends; "40*8" stands for 40 ticks of 8. '#' starts a comment. After the
-// track the ball gets no input. At SCREENSHOT_TICK the driver holds F12 for a
-// moment, so the game saves the play screen as rolvi0.bmp; at QUIT_TICK it
-// presses Esc and answers the game's question with Y.
+// track the ball gets no input. At SCREENSHOT_TICK the driver holds F12 until
+// the game saves the play screen as rolvi0.bmp; at QUIT_TICK it holds Esc until
+// the game asks whether to end, answers Y, and reports after how many ticks the
+// question came.
 //
 // Data files are looked up as the game does, so run it in a folder that holds
 // them. Exit status 0 when the level was won and the screen shows it.
@@ -19,10 +20,10 @@
 #include "core/trace_log.h"
 #include "game/game_kernel.h"
 #include "support/screen_text.h"
+#include "support/typed_keys.h"
 
 #include <allegro.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,26 +55,10 @@ std::vector<int> read_track(const char *file)
     return track;
 }
 
-// F12 is read from the library's key table by the game loop; the timer lets go
-// of it a few ticks after the driver pressed it, well inside the screenshot's
-// own pause, so exactly one screenshot is taken. Esc is let go the same way,
-// and Y typed once the game has had time to ask its question.
-std::atomic<int> f12_ticks_left(0);
-std::atomic<int> esc_ticks_left(0);
-
-void let_go_callback()
-{
-    if (f12_ticks_left > 0 && --f12_ticks_left == 0)
-        key[KEY_F12] = 0;
-    if (esc_ticks_left > 0 && --esc_ticks_left == 0) {
-        key[KEY_ESC] = 0;
-        simulate_keypress((KEY_Y << 8) | 'y');
-    }
-}
-END_OF_FUNCTION(let_go_callback)
-
 // The ball's controller reads the keyboard once per logic tick; each reading
-// takes the next step of the track.
+// takes the next step of the track. F12 and Esc are held until their overlay
+// opens, so exactly one screenshot is taken and the quit question is asked
+// once; Y is typed for that question.
 class CTrackDevices : public CInputDevices {
 public:
     CTrackDevices(const std::vector<int> &track, int screenshot_tick, int quit_tick)
@@ -83,13 +68,15 @@ public:
     {
         bits = tick < track.size() ? track[tick] : 0;
         tick++;
-        if ((int)tick == screenshot_tick) {
-            f12_ticks_left = 3;
-            key[KEY_F12] = 1;
-        }
+        if ((int)tick == screenshot_tick)
+            hold_key_until_looked_at(KEY_F12);
         if ((int)tick == quit_tick) {
-            esc_ticks_left = 6;
-            key[KEY_ESC] = 1;
+            type_keys_later("Y");
+            hold_key_until_looked_at(KEY_ESC);
+            watch_keyboard_looks([this] {
+                question_tick = tick;
+                return true;
+            });
         }
     }
 
@@ -105,12 +92,15 @@ public:
     }
 
     size_t ticks_read() const { return tick; }
+    // The ticks read when the quit question opened, 0 before.
+    size_t ticks_before_question() const { return question_tick; }
 
 private:
     std::vector<int> track;
     int screenshot_tick;
     int quit_tick;
     size_t tick = 0;
+    size_t question_tick = 0;
     int bits = 0;
 };
 
@@ -122,6 +112,7 @@ void start_library()
     }
     install_timer();
     install_keyboard();
+    install_typed_keys();
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0) {
         fprintf(stderr, "no 640 x 480 window: %s\n", allegro_error);
@@ -129,8 +120,6 @@ void start_library()
     }
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
     create_scene(4800, 2000);
-    LOCK_FUNCTION(let_go_callback);
-    install_int_ex(let_go_callback, BPS_TO_TIMER(30));
 }
 
 bool screen_shows_won_message()
@@ -176,6 +165,8 @@ int main(int argc, char **argv)
         result = kernel.play_a_single_level(argv[1]);
         won_shown = screen_shows_won_message();
         printf("result %d after %zu ticks, score %d\n", result, devices.ticks_read(), kernel.ball.score);
+        if (devices.ticks_before_question())
+            printf("quit question after %zu ticks\n", devices.ticks_before_question());
     }
     save_bitmap("end_screen.bmp", screen, NULL);
     set_input_devices(nullptr);

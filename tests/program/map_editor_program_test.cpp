@@ -18,6 +18,21 @@ std::vector<std::string> editor_command(const PrivateDisplay &display)
     return {"env", "DISPLAY=" + display.name(), game_program(), "-w", "-nosound", "-trace", "-mapeditor"};
 }
 
+// Waits until the editor waits for input: only then does it show the cell
+// under the pointer, on the second line from the top. The first change may
+// still be the editor's own first drawing of the map; the second is the
+// pointer's line alone.
+bool editor_waits(const PrivateDisplay &display)
+{
+    static bool left_place = false;
+    bool waits = true;
+    for (int moves = 0; moves < 2 && waits; moves++) {
+        left_place = !left_place;
+        waits = move_pointer_and_wait_for_change(display.name(), "Rolvi", left_place ? 200 : 420, 300, 0, 8, 96, 8);
+    }
+    return waits;
+}
+
 TEST(MapEditorProgram, OpensFromTheCommandLineAndLeavesOnlyWhenTheQuestionSaysYes)
 {
     PrivateDisplay display;
@@ -31,15 +46,10 @@ TEST(MapEditorProgram, OpensFromTheCommandLineAndLeavesOnlyWhenTheQuestionSaysYe
     });
 
     bool started = wait_for_file_text(dir + "/tracelog.txt", "CMapEditor::start_map_editor()", 60);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    bool typed = started && send_keys_to_window(display.name(), "Rolvi", {"Escape"});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"n"});
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    bool still_running = !ended;
-    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"Escape"});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"y"});
+    // Escape asks; N closes the question and the editor waits for input again.
+    bool typed = started && editor_waits(display) && send_keys_to_window(display.name(), "Rolvi", {"Escape", "n"});
+    bool still_running = typed && editor_waits(display) && !ended;
+    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"Escape", "y"});
     program.join();
 
     EXPECT_TRUE(started);
@@ -69,16 +79,13 @@ TEST(MapEditorProgram, SavesAPlacedTileThroughTheFileSelector)
     std::thread program([&] { run = run_process(editor_command(display), dir); });
 
     bool started = wait_for_file_text(dir + "/tracelog.txt", "CMapEditor::start_map_editor()", 60);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    bool typed = started && send_keys_to_window(display.name(), "Rolvi", {"Return", "s"});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"slash", "a", "period", "m", "a", "p", "Return"});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"Return"});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"Escape"});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"y"});
+    // Enter places a tile; S opens the file selector, where the name is typed
+    // and confirmed; Enter closes the message that the map was saved.
+    bool typed = started && editor_waits(display) && send_keys_to_window(display.name(), "Rolvi", {"Return"});
+    typed = typed && editor_waits(display) &&
+            send_keys_to_window(display.name(), "Rolvi",
+                                {"s", "slash", "a", "period", "m", "a", "p", "Return", "Return"});
+    typed = typed && editor_waits(display) && send_keys_to_window(display.name(), "Rolvi", {"Escape", "y"});
     program.join();
 
     EXPECT_TRUE(typed);

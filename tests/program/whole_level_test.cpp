@@ -31,6 +31,13 @@ std::string corridor_level()
     return level.bytes;
 }
 
+// The number after `text` in the driver's report, 0 when it is missing.
+size_t ticks_after(const std::string &report, const std::string &text)
+{
+    size_t at = report.find(text);
+    return at == std::string::npos ? 0 : std::stoul(report.substr(at + text.size()));
+}
+
 // A folder with the game's data files, the corridor level and a track that
 // holds right all the way.
 std::string prepare_run_folder()
@@ -67,7 +74,12 @@ TEST(WholeLevel, EscAndYEndTheLevelAtOnceWithoutAnEndScreen)
     std::string dir = prepare_run_folder();
     ProcessResult run =
         run_process({ROLVI_LEVEL_DRIVER, dir + "/corridor.map", dir + "/track.txt", "-1", "10"}, dir);
-    EXPECT_NE(run.output.find("result -666 after 10 ticks"), std::string::npos) << run.output;
+    // Esc went down in tick 10. Every tick the game owed then still runs, so
+    // on a busy machine the question may come a few ticks later; but after the
+    // answer nothing more is played.
+    size_t question_at = ticks_after(run.output, "quit question after ");
+    EXPECT_GE(question_at, 10u) << run.output;
+    EXPECT_EQ(ticks_after(run.output, "result -666 after "), question_at) << run.output;
     std::string trace = read_file(dir + "/tracelog.txt");
     EXPECT_NE(trace.find("\t--> this->game_loop = -666"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("Loading and playing level.", trace.find("Loading and playing level.") + 1),

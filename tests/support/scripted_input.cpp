@@ -4,87 +4,26 @@
 
 #include <allegro.h>
 
-#include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 namespace {
 
-struct NamedKey {
-    const char *name;
-    int scancode;
-    int character;
-};
-
-const NamedKey KEYS[] = {
-    {"UP", KEY_UP, 0},       {"DOWN", KEY_DOWN, 0},     {"LEFT", KEY_LEFT, 0}, {"RIGHT", KEY_RIGHT, 0},
-    {"ENTER", KEY_ENTER, 13}, {"SPACE", KEY_SPACE, ' '}, {"ESC", KEY_ESC, 27}, {"A", KEY_A, 'a'},
-    {"N", KEY_N, 'n'},       {"Q", KEY_Q, 'q'},         {"Y", KEY_Y, 'y'},     {"0", KEY_0, '0'},
-    {"1", KEY_1, '1'},       {"2", KEY_2, '2'},         {"3", KEY_3, '3'},     {"4", KEY_4, '4'},
-    {"5", KEY_5, '5'},       {"6", KEY_6, '6'},         {"7", KEY_7, '7'},     {"8", KEY_8, '8'},
-    {"9", KEY_9, '9'},       {"BACKSPACE", KEY_BACKSPACE, 8},
-};
-
-const NamedKey &find_key(const std::string &name)
-{
-    for (const NamedKey &k : KEYS)
-        if (name == k.name)
-            return k;
-    fprintf(stderr, "unknown key in the script: %s\n", name.c_str());
-    abort();
-}
-
 // A menu locks the ticks whose frame counter lies within this of its last move.
 const unsigned int MENU_LOCK_FRAMES = 2;
 
-const int TYPE_DELAY_TICKS = 15;
-const int MAX_TYPED = 16;
-std::atomic<int> typed_keys[MAX_TYPED];
-std::atomic<int> typed_count(0);
-std::atomic<int> typed_next(0);
-std::atomic<int> type_ticks_left(0);
-bool typer_installed = false;
-
-void type_key_callback()
+// The keys that confirm a menu in any tick it does not lock, whatever the
+// player's settings (a bound key, such as A, may be switched off).
+bool confirms_a_menu(const std::string &name)
 {
-    if (type_ticks_left > 0 && --type_ticks_left == 0) {
-        simulate_keypress(typed_keys[typed_next]);
-        if (++typed_next < typed_count)
-            type_ticks_left = TYPE_DELAY_TICKS;
-    }
+    return name == "ENTER" || name == "SPACE";
 }
-END_OF_FUNCTION(type_key_callback)
 
 } // namespace
 
-void type_keys_later(const std::string &names)
-{
-    if (!typer_installed) {
-        LOCK_FUNCTION(type_key_callback);
-        install_int_ex(type_key_callback, BPS_TO_TIMER(30));
-        typer_installed = true;
-    }
-    type_ticks_left = 0;
-    int count = 0;
-    std::istringstream list(names);
-    std::string name;
-    while (count < MAX_TYPED && std::getline(list, name, ',')) {
-        const NamedKey &k = find_key(name);
-        typed_keys[count++] = (k.scancode << 8) | k.character;
-    }
-    typed_count = count;
-    typed_next = 0;
-    type_ticks_left = TYPE_DELAY_TICKS;
-}
-
-int typed_keys_left()
-{
-    return typed_count - typed_next;
-}
-
 CScriptedInput::CScriptedInput(const std::string &script)
 {
+    install_typed_keys();
     std::istringstream words(script);
     std::string word;
     while (words >> word)
@@ -153,12 +92,19 @@ void CScriptedInput::next_reading()
     if (held_scancode) {
         key[held_scancode] = 0;
         held_scancode = 0;
+        // In the key's tick the menu read the frame counter after this player
+        // did, and may have seen it one higher: a lock that the key started
+        // counts from a frame no later than the present one.
+        unsigned int frame = CQMenu::get_frame_counter();
+        if (frame != 0)
+            last_key_frame = frame;
     }
     if (idle_left > 0) {
         idle_left--;
         return;
     }
-    if (done >= steps.size() || waits_for_unlocked_tick(steps[done]) || (may_take && !may_take(steps[done])))
+    if (done >= steps.size() || *waiting_for_look || waits_for_unlocked_tick(steps[done]) ||
+        (may_take && !may_take(steps[done])))
         return;
     const std::string &step = steps[done++];
     std::istringstream parts(step);
@@ -178,8 +124,34 @@ void CScriptedInput::take(const std::string &part)
     } else if (part == "WHEEL") {
         wheel--;
     } else if (part != "mark") {
-        held_scancode = find_key(part[0] == '!' ? part.substr(1) : part).scancode;
-        key[held_scancode] = 1;
+        std::string name = part[0] == '!' ? part.substr(1) : part;
+        int scancode = named_key_scancode(name);
         last_key_frame = CQMenu::get_frame_counter();
+        bool in_menu = last_key_frame != 0;
+        if (!in_menu && name == "ESC") {
+            // Play runs every tick it owes after this one, all reading Esc,
+            // and asks its question only after them.
+            hold_key_until_looked_at(scancode);
+            wait_for_look();
+        } else {
+            held_scancode = scancode;
+            key[held_scancode] = 1;
+            // A confirmed menu still runs the ticks it owes, and each reads
+            // the devices; it looks into the keyboard buffer only on its way
+            // out (its ticks look there only after a move or in a locked
+            // tick, and this key came in neither).
+            if (in_menu && confirms_a_menu(name))
+                wait_for_look();
+        }
     }
+}
+
+void CScriptedInput::wait_for_look()
+{
+    *waiting_for_look = true;
+    std::shared_ptr<bool> waiting = waiting_for_look;
+    watch_keyboard_looks([waiting] {
+        *waiting = false;
+        return true;
+    });
 }

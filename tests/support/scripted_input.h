@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/input_controller.h"
+#include "support/typed_keys.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,14 +19,23 @@
 //              menu the key waits for a tick that the menu does not lock (a
 //              menu ignores the two ticks after its start and after a move),
 //              so scripts do not depend on how fast the machine is
+//              In play, ESC is held until the game asks whether to end,
+//              and the next step waits for that question: play runs every
+//              tick it owes first, all reading the key
 //   !KEY       held at once, locked tick or not
 //   WHEEL      the mouse wheel one step down
-//   type:Y     Y reaches the keyboard buffer half a second later, for the
-//              screens that wait for a typed key; type:9,A types 9 and then,
-//              half a second later, A
+//   type:Y     Y is typed for the next screen that waits for a key (see
+//              support/typed_keys.h): it reaches the game when that screen
+//              asks, not before; type:9,A types 9 and then, for the screen
+//              after it, A
 //   mark       nothing; the step hook sees it
 //   ENTER+type:Y   several in one reading: a menu that a key confirms reads
 //              no more, so what answers the screen after it must come with it
+// After ENTER or SPACE in a running menu, which confirm it, the next step is
+// taken only once the menu has returned, at the next reading after that: a
+// mark there sees what the choice did, however many ticks the menu still
+// owed. (A key bound to a button confirms too, but the script cannot know the
+// bindings: after one, a mark may come while the menu runs its last ticks.)
 // Mouse movement and buttons stay still; the joystick is the library's.
 class CScriptedInput : public CInputDevices {
 public:
@@ -54,6 +65,8 @@ private:
     void next_reading();
     bool waits_for_unlocked_tick(const std::string &step) const;
     void take(const std::string &part);
+    // The next steps wait until the game looks at its keyboard buffer.
+    void wait_for_look();
 
     std::vector<std::string> steps;
     size_t done = 0;
@@ -62,12 +75,7 @@ private:
     int last_device = 2;
     int wheel = 0;
     unsigned int last_key_frame = 0;
+    // Shared with the keyboard watcher, which may outlive the player.
+    std::shared_ptr<bool> waiting_for_look = std::make_shared<bool>(false);
 };
 
-// Types the named keys (as in type: above, "9,A") one after another, the first
-// half a second from now, from the library's timer thread.
-void type_keys_later(const std::string &names);
-
-// Keys of the last type_keys_later not typed yet: a screen that returned while
-// some are left did not wait for them.
-int typed_keys_left();

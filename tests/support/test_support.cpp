@@ -1,5 +1,8 @@
 #include "support/test_support.h"
 
+#include "support/typed_keys.h"
+#include "support/x_keys.h"
+
 #include <allegro.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +16,20 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
+
+namespace {
+
+// An assertion in a helper only leaves the helper and the test would go on
+// without the library; the exception ends the whole test at once, and
+// GoogleTest reports it as a failure with this text.
+[[noreturn]] void set_up_failed(const std::string &what)
+{
+    throw std::runtime_error(what);
+}
+
+}  // namespace
 
 void ensure_allegro()
 {
@@ -24,10 +40,13 @@ void ensure_allegro()
     static bool started = false;
     if (started)
         return;
-    ASSERT_EQ(allegro_init(), 0) << "the tests need an X display (run them through ./test)";
+    if (allegro_init() != 0)
+        set_up_failed(std::string("the tests need an X display (run them through ./test): ") + allegro_error +
+                      " (" + display_answer() + ")");
     install_timer();
     set_color_depth(32);
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+    install_typed_keys();
     started = true;
 }
 
@@ -38,7 +57,8 @@ void ensure_screen()
     if (opened)
         return;
     set_color_depth(32);
-    ASSERT_EQ(set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0), 0) << allegro_error;
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0)
+        set_up_failed(std::string("no 640 x 480 window at 32 bits: ") + allegro_error);
     opened = true;
 }
 
@@ -48,7 +68,8 @@ void ensure_scene()
     ensure_allegro();
     if (created)
         return;
-    ASSERT_EQ(create_scene(4800, 2000), 0);
+    if (create_scene(4800, 2000) != 0)
+        set_up_failed("the 3D scene could not be created");
     created = true;
 }
 

@@ -5,8 +5,10 @@
 #include <vector>
 
 // Starts the library once per test process (needs the virtual display that
-// ./test provides), with the timer installed and 32-bit colour chosen for
-// memory bitmaps.
+// ./test provides), with the timer installed, 32-bit colour chosen for memory
+// bitmaps and the keyboard buffer open to typed keys (support/typed_keys.h).
+// These three set-ups end the calling test at once, with the reason, when
+// they fail: nothing after them runs.
 void ensure_allegro();
 
 // A 640 x 480 window at 32 bits, opened once per test process.

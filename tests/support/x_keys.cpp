@@ -81,74 +81,188 @@ void send_key_event(Display *display, Window window, int type, unsigned int keyc
 
 PrivateDisplay::PrivateDisplay()
 {
-    for (int number = 190; number < 290 && server_pid < 0; number++) {
-        std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        if (file_exists(lock) || file_exists(socket))
-            continue;
-        std::string name = ":" + std::to_string(number);
-        pid_t pid = fork();
-        if (pid == 0) {
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", (char *)nullptr);
-            _exit(127);
-        }
-        if (pid < 0)
-            return;
-        bool ended = false;
-        for (int i = 0; i < 100 && !ended; i++) {
-            // The lock names the server that won the number: ours, or another
-            // test's that started at the same moment.
-            if (file_exists(socket) && file_exists(lock) && std::strtol(read_file(lock).c_str(), nullptr, 10) == pid) {
-                server_pid = pid;
-                display_name = name;
-                return;
-            }
-            ended = waitpid(pid, nullptr, WNOHANG) == pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!ended) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+    // The server picks a free display number itself and writes it to the pipe
+    // once it accepts connections, so tests side by side never share or steal
+    // a display.
+    int number_pipe[2];
+    if (pipe(number_pipe) != 0)
+        return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(number_pipe[0]);
+        std::string fd = std::to_string(number_pipe[1]);
+        // Without -noreset the server would refuse connections for a moment
+        // whenever its last client left.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               "-noreset", (char *)nullptr);
+        _exit(127);
     }
+    close(number_pipe[1]);
+    if (pid < 0) {
+        close(number_pipe[0]);
+        return;
+    }
+    server_pid = pid;
+    // The read ends at the number's line end, or empty when the server died first.
+    std::string number;
+    char c;
+    while (read(number_pipe[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(number_pipe[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        stop_server();
+        return;
+    }
+    display_name = ":" + number;
 }
 
 PrivateDisplay::~PrivateDisplay()
+{
+    stop_server();
+}
+
+void PrivateDisplay::stop_server()
 {
     if (server_pid > 0) {
         kill(server_pid, SIGTERM);
         waitpid(server_pid, nullptr, 0);
     }
+    server_pid = -1;
 }
+
+namespace {
+
+// The longest a program may take to answer one key or pointer move before the
+// test gives up: only a program that does not answer at all gets near it.
+const auto ANSWER_LIMIT = std::chrono::seconds(60);
+const auto LOOK_INTERVAL = std::chrono::milliseconds(10);
+
+// One connection to a display and the program window on it with that title.
+class WindowOnDisplay {
+public:
+    WindowOnDisplay(const std::string &display_name, const std::string &title)
+    {
+        XSetErrorHandler(ignore_x_errors);
+        display = XOpenDisplay(display_name.c_str());
+        if (display)
+            window = find_window(display, DefaultRootWindow(display), title);
+    }
+    ~WindowOnDisplay()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    WindowOnDisplay(const WindowOnDisplay &) = delete;
+    WindowOnDisplay &operator=(const WindowOnDisplay &) = delete;
+
+    bool found() const { return window != 0; }
+
+    // The pixels of the rectangle, or nothing once the window is gone; the
+    // whole window for a rectangle of no width.
+    std::vector<unsigned long> pixels(int x, int y, int w, int h) const
+    {
+        std::vector<unsigned long> seen;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes))
+            return seen;
+        if (w == 0) {
+            w = attributes.width;
+            h = attributes.height;
+        }
+        XImage *image = XGetImage(display, window, x, y, w, h, AllPlanes, ZPixmap);
+        if (!image)
+            return seen;
+        for (int row = 0; row < h; row++)
+            for (int column = 0; column < w; column++)
+                seen.push_back(XGetPixel(image, column, row));
+        XDestroyImage(image);
+        return seen;
+    }
+
+    // Waits until the rectangle shows something else than `before`, or the
+    // window has gone; false when neither happened in time.
+    bool wait_for_change(const std::vector<unsigned long> &before, int x, int y, int w, int h) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + ANSWER_LIMIT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::vector<unsigned long> now = pixels(x, y, w, h);
+            if (now.empty() || now != before)
+                return true;
+            std::this_thread::sleep_for(LOOK_INTERVAL);
+        }
+        return false;
+    }
+
+    Display *display = nullptr;
+    Window window = 0;
+};
+
+}  // namespace
 
 bool send_keys_to_window(const std::string &display_name, const std::string &title,
                          const std::vector<std::string> &keys)
 {
-    XSetErrorHandler(ignore_x_errors);
-    Display *display = XOpenDisplay(display_name.c_str());
-    if (!display)
+    WindowOnDisplay program(display_name, title);
+    Display *display = program.display;
+    Window target = program.found() ? key_window(display, program.window) : 0;
+    if (!target)
         return false;
-    Window window = find_window(display, DefaultRootWindow(display), title);
-    Window target = window ? key_window(display, window) : 0;
-    bool ok = target != 0;
-    for (size_t i = 0; ok && i < keys.size(); i++) {
-        KeySym sym = XStringToKeysym(keys[i].c_str());
+    for (const std::string &name : keys) {
+        KeySym sym = XStringToKeysym(name.c_str());
         KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
-        if (!code) {
-            ok = false;
-            break;
-        }
+        if (!code)
+            return false;
+        std::vector<unsigned long> before = program.pixels(0, 0, 0, 0);
         send_key_event(display, target, KeyPress, code);
         XFlush(display);
-        // Held as long as a hand would, so that a program that reads the key's
-        // state rather than its press still sees it down on a busy machine.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // Held until the program has acted on it, for a program that reads
+        // the key's state rather than its press.
+        bool answered = program.wait_for_change(before, 0, 0, 0, 0);
         send_key_event(display, target, KeyRelease, code);
         XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!answered)
+            return false;
     }
+    return true;
+}
+
+bool move_pointer_and_wait_for_change(const std::string &display_name, const std::string &title, int x, int y,
+                                      int area_x, int area_y, int area_w, int area_h)
+{
+    WindowOnDisplay program(display_name, title);
+    if (!program.found())
+        return false;
+    std::vector<unsigned long> before = program.pixels(area_x, area_y, area_w, area_h);
+    if (before.empty())
+        return false;
+    XWarpPointer(program.display, None, program.window, 0, 0, 0, 0, x, y);
+    XFlush(program.display);
+    return program.wait_for_change(before, area_x, area_y, area_w, area_h);
+}
+
+std::string display_answer()
+{
+    const char *name = getenv("DISPLAY");
+    if (!name)
+        return "DISPLAY is not set";
+    Display *display = XOpenDisplay(name);
+    if (!display)
+        return std::string("the display ") + name + " takes no connection";
     XCloseDisplay(display);
-    return ok;
+    return std::string("the display ") + name + " takes connections";
+}
+
+int connections_refused(const std::string &display_name, int tries)
+{
+    int refused = 0;
+    for (int i = 0; i < tries; i++) {
+        Display *display = XOpenDisplay(display_name.c_str());
+        if (display)
+            XCloseDisplay(display);
+        else
+            refused++;
+    }
+    return refused;
 }
 
 bool wait_for_file_text(const std::string &path, const std::string &text, int timeout_seconds)

@@ -4,19 +4,21 @@
 #include "game/text_particle.h"
 #include "support/datafile_builder.h"
 #include "support/screen_text.h"
+#include "support/scripted_input.h"
 #include "support/test_support.h"
+#include "support/typed_keys.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -604,6 +606,17 @@ void set_clock(CGameKernel &k, int minutes, int seconds)
     k.tile_map.time_seconds = seconds;
 }
 
+// Whether a counter that a timer adds to goes past `from` within the time
+// given: on a busy machine the timer's thread may come late, and only a timer
+// that no longer runs takes the whole time.
+bool counter_grows_within_seconds(const std::atomic<int> &counter, int from, int seconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (counter <= from && std::chrono::steady_clock::now() < deadline)
+        rest(1);
+    return counter > from;
+}
+
 // The kernel with the game's own data files, found the way the game finds
 // them: from the game folder as the current directory. A held mouse button
 // answers every "hit any key" at once.
@@ -664,8 +677,8 @@ TEST_F(KernelWithData, NestedInitsShareTheTimersUntilTheLastShutdown)
     kernel->shutdown();
     EXPECT_EQ(CGameKernel::timer_installed_count, 1);
     int before = CGameKernel::speed_counter;
-    rest(200);
-    EXPECT_GT(CGameKernel::speed_counter, before) << "the first shutdown removed the timers";
+    EXPECT_TRUE(counter_grows_within_seconds(CGameKernel::speed_counter, before, 10))
+        << "the first shutdown removed the timers";
 
     kernel->shutdown();
     EXPECT_EQ(CGameKernel::timer_installed_count, 0);
@@ -730,16 +743,17 @@ TEST_F(KernelWithData, TheTimeBonusIs100ASecondLeftWhetherOrNotTheCountIsCutShor
         kernel->results = {LEVEL_WON};
         kernel->during = [](ScriptedKernel &k) { set_clock(k, 0, 20); };
         mouse_b = cut_short ? 1 : 0;
-        // Without a button held the count runs through its 20 steps (about
-        // 0.2 s after the 0.55 s pause); the button comes well after that.
-        std::thread late_button([cut_short] {
-            if (!cut_short) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-                mouse_b = 1;
-            }
+        // Without a button held the count runs through its 20 steps; the
+        // button comes once the screen asks for a key after it.
+        watch_keyboard_looks([] {
+            if (!shows_centred_text(screen, font, "-- Hit any key to continue --", SCREEN_W / 2,
+                                    SCREEN_H - text_height(font), makecol(255, 255, 255)))
+                return false;
+            mouse_b = 1;
+            return true;
         });
         int r = kernel->play_a_single_level(level().c_str());
-        late_button.join();
+        EXPECT_EQ(mouse_b, 1) << "no screen asked for a key";
 
         EXPECT_EQ(r, LEVEL_WON);
         EXPECT_EQ(kernel->ball.score, 2100) << "cut short " << cut_short;
@@ -781,6 +795,30 @@ TEST_F(KernelWithData, TheLostBallScreenSaysTimeUpWhenTheClockShowsZeroWhateverT
         EXPECT_TRUE(shown) << c.shown << " at " << c.minutes << ":" << c.seconds;
         EXPECT_TRUE(not_shown) << c.not_shown << " at " << c.minutes << ":" << c.seconds;
     }
+}
+
+TEST_F(KernelWithData, AScriptedEscInPlayEndsTheLevelAlsoInTheMiddleOfABurstOfTicks)
+{
+    CGameKernel playing;
+    playing.ball.controller.use_keyboard = true;
+    playing.ball.controller.use_mouse = false;
+    playing.ball.controller.use_joystick = false;
+    playing.ball.lives = 0;
+    TestLevel short_clock;
+    short_clock.minutes = 0;
+    short_clock.seconds = 3;
+    // At the mark the game owes five ticks more, as on a slow machine: the Esc
+    // after it comes in the middle of a burst.
+    CScriptedInput player("idle:3 mark ESC+type:Y");
+    player.on_step = [](const std::string &step) {
+        if (step == "mark")
+            CGameKernel::speed_counter += 5;
+    };
+    set_input_devices(&player);
+    int result = playing.play_a_single_level(write_level(dir + "/short.map", short_clock).c_str());
+    set_input_devices(nullptr);
+    type_keys_later("");
+    EXPECT_EQ(result, LEVEL_QUIT) << "the clock ran out first";
 }
 
 class KernelCampaign : public KernelWithData {

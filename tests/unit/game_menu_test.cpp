@@ -348,7 +348,7 @@ TEST_F(GameMenuScreens, TheCreditsRunUntilAKeyAndLeaveNoKeyBehind)
     simulate_keypress(KEY_Q << 8 | 'q');  // before the screen: cleared, no end
     type_keys_later("SPACE");
     game_menu->do_about_stuff();
-    EXPECT_EQ(typed_keys_left(), 0) << "the credits ended before SPACE came";
+    EXPECT_FALSE(typed_keys_waiting()) << "the credits ended before SPACE came";
     EXPECT_FALSE(keypressed());
 }
 
@@ -399,7 +399,7 @@ TEST(MainMenuChoices, MapEditorOpensTheEditorAndLeadsBackToTheMenu)
 
     EXPECT_TRUE(hands.asked_to_leave);
     EXPECT_EQ(player.steps_done(), player.step_count());
-    EXPECT_EQ(typed_keys_left(), 0);
+    EXPECT_FALSE(typed_keys_waiting());
 }
 
 }  // namespace

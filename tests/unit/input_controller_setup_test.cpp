@@ -49,7 +49,7 @@ TEST_F(SetupScreens, KeyboardTakesTheFourDirectionsAndAnyKeyCounts)
     EXPECT_EQ(controller.get_key(2), KEY_LEFT);
     EXPECT_EQ(controller.get_key(3), KEY_LEFT);
     EXPECT_EQ(controller.get_key(8), KEY_A);
-    EXPECT_EQ(typed_keys_left(), 0) << "returned before the closing key";
+    EXPECT_FALSE(typed_keys_waiting()) << "returned before the closing key";
     EXPECT_FALSE(keypressed());
     EXPECT_TRUE(shows_line(0, "-- Keyboard configuration--", colour));
     EXPECT_TRUE(shows_line(5, "Press key for 'RIGHT' ", colour));
@@ -68,7 +68,7 @@ TEST_F(SetupScreens, MouseSensitivityByDigitAndAnyOtherKeyKeepsIt)
         type_keys_later(c.keys);
         mouse.setup_mouse_screen(font, colour);
         EXPECT_EQ(mouse.get_mouse_sensitivity(), c.sensitivity) << c.keys;
-        EXPECT_EQ(typed_keys_left(), 0) << c.keys << ": returned before the closing key";
+        EXPECT_FALSE(typed_keys_waiting()) << c.keys << ": returned before the closing key";
         EXPECT_FALSE(keypressed());
     }
     EXPECT_TRUE(shows_line(2, "Press a key number from 1..9 to choose sensitiviness", colour));
@@ -81,7 +81,7 @@ TEST_F(SetupScreens, WithoutAJoystickTheScreenSaysSoInRedAndChangesNothing)
     type_keys_later("A");
     controller.setup_joystick_screen(font, colour);
     EXPECT_EQ(controller.get_joystick_number(), 0);
-    EXPECT_EQ(typed_keys_left(), 0) << "returned before the closing key";
+    EXPECT_FALSE(typed_keys_waiting()) << "returned before the closing key";
     EXPECT_TRUE(shows_line(0, "-- Error: Joystick not found! --", makecol(255, 0, 0)));
     EXPECT_TRUE(shows_line(1, "Press any key...", colour));
 }
@@ -115,7 +115,7 @@ TEST_F(SetupScreens, TheJoystickIsChosenByDigitAndNeedsNoCalibrationHere)
         std::string named = "We will use joystick number " + std::to_string(c.chosen + 1);
         EXPECT_TRUE(shows_line(c.named_line, named.c_str(), colour)) << c.keys;
         EXPECT_TRUE(shows_line(c.named_line + 2, "Done. Press any key...   ", colour)) << c.keys;
-        EXPECT_EQ(typed_keys_left(), 0) << c.keys << ": returned before the closing key";
+        EXPECT_FALSE(typed_keys_waiting()) << c.keys << ": returned before the closing key";
         EXPECT_FALSE(keypressed());
     }
 }

@@ -8,11 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -72,17 +70,26 @@ protected:
         intro.load_datafile("intro.dat");
     }
 
-    // Runs one screen while another thread looks at it after `seconds`.
-    template <typename Look>
-    void run_and_look(void (*show)(), double seconds, Look look)
+    // Runs one screen, looking at it whenever the screen pauses to be seen
+    // (the library's rest), on the screen's own thread.
+    static void run_and_look(void (*show)(), std::function<bool()> look)
     {
-        std::atomic<bool> seen(false);
-        std::thread watcher([&] {
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-            seen = look();
-        });
+        static std::function<bool()> looking;
+        static bool seen;
+        static void (*library_rest)(unsigned int, void (*)(void));
+        looking = look;
+        seen = false;
+        TIMER_DRIVER *library_timer = timer_driver;
+        TIMER_DRIVER looking_timer = *library_timer;
+        library_rest = library_timer->rest;
+        ASSERT_NE(library_rest, nullptr);
+        looking_timer.rest = [](unsigned int ms, void (*callback)(void)) {
+            seen = seen || looking();
+            library_rest(ms, callback);
+        };
+        timer_driver = &looking_timer;
         show();
-        watcher.join();
+        timer_driver = library_timer;
         EXPECT_TRUE(seen);
         EXPECT_TRUE(all_one_colour(screen, makecol(0, 0, 0)));
     }
@@ -94,7 +101,7 @@ protected:
 TEST_F(IntroScreens, LogoShowsWithoutInputAndLeavesTheScreenCleared)
 {
     BITMAP *logo = (BITMAP *)intro.get_resource_dat("LOGO_SARNIVEL_BMP");
-    run_and_look(show_maker_logo, 2.0, [&] {
+    run_and_look(show_maker_logo, [&] {
         return getpixel(screen, 320, 150) == getpixel(logo, 320, 150) &&
                getpixel(screen, 320, 400) == getpixel(logo, 320, 400);
     });
@@ -103,7 +110,7 @@ TEST_F(IntroScreens, LogoShowsWithoutInputAndLeavesTheScreenCleared)
 TEST_F(IntroScreens, ClosingTextShowsUnderAPictureAndLeavesTheScreenCleared)
 {
     BITMAP *picture = (BITMAP *)intro.get_resource_dat("1_BMP");
-    run_and_look(show_closing_text, 2.5, [&] {
+    run_and_look(show_closing_text, [&] {
         return getpixel(screen, 2, 2) == makecol(255, 255, 255) &&
                shows_centred_text(screen, font, "Thank you for playing Rolvi!", SCREEN_W / 2, picture->h + 5,
                                   makecol(0, 0, 0));

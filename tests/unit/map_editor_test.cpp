@@ -520,7 +520,7 @@ TEST_F(EditorRun, PropertiesTakeThreeDigitsOfMinutesAndTwoOfSecondsAndSayWhatThe
         AlertRecorder alerts;
         type_keys_later(c.keys);
         press({KEY_P});
-        EXPECT_EQ(typed_keys_left(), 0);
+        EXPECT_FALSE(typed_keys_waiting());
         EXPECT_EQ(editor->map.time_minutes, c.minutes);
         EXPECT_EQ(editor->map.time_seconds, c.seconds);
         EXPECT_EQ(AlertRecorder::texts, c.alert);

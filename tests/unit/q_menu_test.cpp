@@ -90,13 +90,6 @@ TEST_F(QMenuRun, ArrowsEnterAndSpaceWorkWithTheKeyboardSwitchedOffButItsBindings
     EXPECT_EQ(run(menu, 5, 0, "A RIGHT DOWN DOWN ENTER"), 2);
 }
 
-TEST_F(QMenuRun, KeysAlreadyDownWhenTheMenuOpensMustBePressedAgain)
-{
-    CQMenu menu;
-    // The first two ticks are locked: the Enter held on the first one is
-    // cleared, and only the later Down and Enter act.
-    EXPECT_EQ(run(menu, 3, 0, "!ENTER DOWN ENTER"), 1);
-}
 
 // A menu on the test's clock: every logic tick reads the joystick once and
 // sees the next frame, as on a machine that keeps up with the timer. The stick
@@ -195,6 +188,83 @@ TEST_F(QMenuRun, ReturningLeavesTheKeyboardBufferEmptyAndTheSharedTimerStopped)
     EXPECT_FALSE(keypressed());
     EXPECT_EQ(CQMenu::get_frame_counter(), 0u);
     EXPECT_EQ(CQMenu::get_anim_counter(), 0);
+}
+
+// Each frame waits until three more ticks are owed, as on a slow machine, so
+// every tick runs in a burst with others.
+void owe_ticks_in_bursts(CQMenu *, int phase)
+{
+    if (phase != 0)
+        return;
+    unsigned int start = CQMenu::get_frame_counter();
+    while (CQMenu::get_frame_counter() - start < 3)
+        rest(1);
+}
+
+TEST_F(QMenuRun, AStepAfterAConfirmingKeyWaitsUntilTheMenuHasReturned)
+{
+    for (const char *confirm : {"ENTER", "SPACE"}) {
+        CQMenu menu;
+        menu.add_item("Only");
+        menu.set_destination(frame);
+        menu.set_callback(owe_ticks_in_bursts);
+        CScriptedInput player(std::string(confirm) + " mark ENTER");
+        bool returned = false;
+        bool seen_returned = false;
+        player.on_step = [&](const std::string &step) {
+            if (step == "mark")
+                seen_returned = returned;
+        };
+        set_input_devices(&player);
+        menu.do_the_menu(0);
+        returned = true;
+        menu.do_the_menu(0);
+        set_input_devices(nullptr);
+        EXPECT_TRUE(seen_returned) << confirm;
+        EXPECT_EQ(player.steps_done(), player.step_count()) << confirm;
+    }
+}
+
+TEST_F(QMenuRun, AKeyHeldInALockedTickMustBePressedAgain)
+{
+    CQMenu menu;
+    menu.set_callback(owe_ticks_in_bursts);
+    // The Enter held in the tick after the first move, in the same burst, is
+    // cleared; only the later Down and Enter act. (The two ticks after the
+    // menu opens are locked the same way, but on a busy machine they may both
+    // be gone before the menu first reads the keys.)
+    EXPECT_EQ(run(menu, 3, 0, "DOWN !ENTER DOWN ENTER"), 2);
+}
+
+// Each frame waits for the next tick, so that every tick is read as soon as
+// the timer counts it.
+void one_tick_a_frame(CQMenu *, int phase)
+{
+    unsigned int start = CQMenu::get_frame_counter();
+    while (phase == 0 && CQMenu::get_frame_counter() == start)
+        rest(1);
+}
+
+TEST_F(QMenuRun, TheNextKeyWaitsForTheLockOfAMoveThatTheMenuSawAFrameLater)
+{
+    CQMenu menu;
+    for (int i = 0; i < 3; i++)
+        menu.add_item("Item " + std::to_string(i));
+    menu.set_destination(frame);
+    menu.set_callback(one_tick_a_frame);
+    CScriptedInput player("DOWN DOWN ENTER");
+    // In the first move's tick the timer ticks between the player's look at
+    // the frame counter and the menu's, as it may on a busy machine.
+    bool first = true;
+    player.on_step = [&first](const std::string &) {
+        unsigned int seen = CQMenu::get_frame_counter();
+        while (first && CQMenu::get_frame_counter() == seen)
+            rest(1);
+        first = false;
+    };
+    set_input_devices(&player);
+    EXPECT_EQ(menu.do_the_menu(0), 2);
+    set_input_devices(nullptr);
 }
 
 TEST(QMenu, ItemsAreCopiesAndAnIndexOutOfRangeGivesTheFirst)

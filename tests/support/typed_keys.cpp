@@ -1,0 +1,179 @@
+#include "support/typed_keys.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+struct NamedKey {
+    const char *name;
+    int scancode;
+    int character;
+};
+
+const NamedKey KEYS[] = {
+    {"UP", KEY_UP, 0},       {"DOWN", KEY_DOWN, 0},     {"LEFT", KEY_LEFT, 0}, {"RIGHT", KEY_RIGHT, 0},
+    {"ENTER", KEY_ENTER, 13}, {"SPACE", KEY_SPACE, ' '}, {"ESC", KEY_ESC, 27}, {"A", KEY_A, 'a'},
+    {"N", KEY_N, 'n'},       {"Q", KEY_Q, 'q'},         {"Y", KEY_Y, 'y'},     {"0", KEY_0, '0'},
+    {"1", KEY_1, '1'},       {"2", KEY_2, '2'},         {"3", KEY_3, '3'},     {"4", KEY_4, '4'},
+    {"5", KEY_5, '5'},       {"6", KEY_6, '6'},         {"7", KEY_7, '7'},     {"8", KEY_8, '8'},
+    {"9", KEY_9, '9'},       {"BACKSPACE", KEY_BACKSPACE, 8},
+};
+
+const NamedKey &find_key(const std::string &name)
+{
+    for (const NamedKey &k : KEYS)
+        if (name == k.name)
+            return k;
+    fprintf(stderr, "unknown key name: %s\n", name.c_str());
+    abort();
+}
+
+// What the last look did with the first typed key.
+enum class Offer {
+    NONE,     // not shown
+    SHOWN,    // keypressed() said a key is there
+    DRAINED,  // read right after it was shown: the next check finds the buffer empty
+};
+
+std::mutex state_lock;
+std::deque<int> typed;  // readkey() values, the next first
+Offer offer = Offer::NONE;
+std::vector<std::function<bool()>> watchers;
+// Set while the hooks look at the library's own buffer, which calls them again.
+bool looking_at_buffer = false;
+
+void run_watchers()
+{
+    std::vector<std::function<bool()>> current;
+    {
+        std::lock_guard<std::mutex> hold(state_lock);
+        current.swap(watchers);
+    }
+    std::vector<std::function<bool()>> going_on;
+    for (std::function<bool()> &watcher : current)
+        if (!watcher())
+            going_on.push_back(std::move(watcher));
+    std::lock_guard<std::mutex> hold(state_lock);
+    watchers.insert(watchers.begin(), going_on.begin(), going_on.end());
+}
+
+int keypressed_hook()
+{
+    if (looking_at_buffer)
+        return FALSE;
+    run_watchers();
+    std::lock_guard<std::mutex> hold(state_lock);
+    if (typed.empty()) {
+        offer = Offer::NONE;
+        return FALSE;
+    }
+    switch (offer) {
+    case Offer::SHOWN:
+        // Seen and not read: the key ended a wait.
+        typed.pop_front();
+        offer = Offer::NONE;
+        return FALSE;
+    case Offer::DRAINED:
+        offer = Offer::NONE;
+        return FALSE;
+    case Offer::NONE:
+        break;
+    }
+    offer = Offer::SHOWN;
+    return TRUE;
+}
+
+bool library_buffer_holds_a_key()
+{
+    looking_at_buffer = true;
+    bool held = keypressed();
+    looking_at_buffer = false;
+    return held;
+}
+
+int readkey_hook()
+{
+    run_watchers();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(state_lock);
+            if (!typed.empty()) {
+                int value = typed.front();
+                if (offer == Offer::SHOWN) {
+                    offer = Offer::DRAINED;
+                } else {
+                    typed.pop_front();
+                    offer = Offer::NONE;
+                }
+                return value;
+            }
+        }
+        // Nothing typed: wait as the library's own readkey() does, for a key
+        // from its keyboard driver, or give 0 when there is none.
+        if (!keyboard_driver)
+            return 0;
+        if (library_buffer_holds_a_key())
+            return readkey();
+        rest(1);
+    }
+}
+
+}  // namespace
+
+void install_typed_keys()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    install_keyboard_hooks(keypressed_hook, readkey_hook);
+    installed = true;
+}
+
+void type_keys_later(const std::string &names)
+{
+    install_typed_keys();
+    std::deque<int> keys;
+    std::istringstream list(names);
+    std::string name;
+    while (std::getline(list, name, ',')) {
+        const NamedKey &k = find_key(name);
+        keys.push_back((k.scancode << 8) | k.character);
+    }
+    std::lock_guard<std::mutex> hold(state_lock);
+    typed.swap(keys);
+    offer = Offer::NONE;
+}
+
+bool typed_keys_waiting()
+{
+    std::lock_guard<std::mutex> hold(state_lock);
+    return !typed.empty();
+}
+
+void watch_keyboard_looks(std::function<bool()> watcher)
+{
+    install_typed_keys();
+    std::lock_guard<std::mutex> hold(state_lock);
+    watchers.push_back(std::move(watcher));
+}
+
+void hold_key_until_looked_at(int scancode)
+{
+    key[scancode] = 1;
+    watch_keyboard_looks([scancode] {
+        key[scancode] = 0;
+        return true;
+    });
+}
+
+int named_key_scancode(const std::string &name)
+{
+    return find_key(name).scancode;
+}

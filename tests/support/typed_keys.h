@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Keys typed by a scripted player for the screens that wait for one, and a
+// way to act when the game looks at its keyboard buffer.
+//
+// A key typed at a fixed time races the game: a screen empties the buffer
+// before it asks, and a key that came too early is thrown away with the rest.
+// Installed as the library's keyboard hooks, this module sees every time the
+// game looks into an empty buffer, and hands a typed key over only when a
+// screen asks for one, however fast or slow the machine is:
+//   - a readkey() that waits takes the key;
+//   - a keypressed() sees the key. When the game reads it at once, that was a
+//     drain (clear_keybuf, or a loop that empties the buffer): the key is
+//     thrown away there, but typed again after the drain. When the game
+//     looks again instead of reading, the key ended a wait (the credits, a
+//     "hit any key" screen) and is used up.
+// A screen that checks keypressed() and then reads the key it saw gets it
+// again after every reading, as if it were held down.
+//
+// Key names: UP, DOWN, LEFT, RIGHT, ENTER, SPACE, ESC, A, N, Q, Y, 0 .. 9, BACKSPACE.
+
+// Installs the hooks, once per process. The first call empties the keyboard
+// buffer and the key table, so call it before pressing anything (the test
+// set-up, the scripted players and the drivers do).
+void install_typed_keys();
+
+// Types the named keys ("Y", or "9,A" for 9 and then A) for the next screens
+// that wait for a key, each one once the one before it was used. Replaces the
+// keys of an earlier call that no screen took.
+void type_keys_later(const std::string &names);
+
+// True while typed keys wait for a screen to take them.
+bool typed_keys_waiting();
+
+// Runs `watcher` every time the game looks at its keyboard buffer while no key
+// is in it, until the watcher returns true. Every overlay of the game looks
+// there as it opens, so a key held for one (F12, Esc) can be let go then.
+void watch_keyboard_looks(std::function<bool()> watcher);
+
+// Holds the key down in the library's key table until the game next looks at
+// its keyboard buffer: for a key (F12, Esc) that the game reads from the table
+// while it plays and that opens an overlay, which looks there as it opens.
+void hold_key_until_looked_at(int scancode);
+
+// The library's scancode and character of a key name; aborts on an unknown name.
+int named_key_scancode(const std::string &name);
