@@ -7,9 +7,8 @@
 //
 // Copy the driver into a folder with the data files and a "levels" folder:
 // the selector looks for levels beside the program. Before the selector runs,
-// the kernel's ball and statistics hold what an earlier game left. The
-// question that Esc asks in play is answered with Y the moment the game reads
-// a key. The trace goes to tracelog.txt in the current folder.
+// the kernel's ball and statistics hold what an earlier game left. The trace
+// goes to tracelog.txt in the current folder.
 
 #include "core/trace_log.h"
 #include "frontend/game_menu.h"
@@ -20,20 +19,6 @@
 
 #include <cstdio>
 
-namespace {
-
-int no_key_waiting()
-{
-    return 0;
-}
-
-int answer_yes()
-{
-    return KEY_Y << 8 | 'y';
-}
-
-}  // namespace
-
 int main(int argc, char **argv)
 {
     if (argc != 2) {
@@ -42,8 +27,6 @@ int main(int argc, char **argv)
     }
     ensure_screen();
     ensure_scene();
-    install_keyboard();
-    install_keyboard_hooks(no_key_waiting, answer_yes);
     trace_disabled = false;
 
     CScriptedInput player(argv[1]);

@@ -14,12 +14,12 @@ namespace {
 TEST(LevelSelector, ACampaignIsPlayedWithSevenBallsASingleLevelWithThreeEachFromScratch)
 {
     struct Case {
-        const char *script;  // the kind, the first file, then Esc in play
+        const char *script;  // the kind, the first file, then Esc in play and Y
         const char *played;  // what the kernel was given
         int lives;
     } cases[] = {
-        {"ENTER ENTER idle:3 ESC", "play_a_full_campaign('%s/levels/tour.fmp')", 7},
-        {"DOWN ENTER ENTER idle:3 ESC", "play_a_single_level('%s/levels/one.map')", 3},
+        {"ENTER ENTER idle:3 ESC+type:Y", "play_a_full_campaign('%s/levels/tour.fmp')", 7},
+        {"DOWN ENTER ENTER idle:3 ESC+type:Y", "play_a_single_level('%s/levels/one.map')", 3},
     };
     for (const Case &c : cases) {
         std::string dir = make_driven_game_dir(ROLVI_SELECTOR_DRIVER);

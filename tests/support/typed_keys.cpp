@@ -2,6 +2,8 @@
 
 #include <allegro.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -35,16 +37,15 @@ const NamedKey &find_key(const std::string &name)
     abort();
 }
 
-// What the last look did with the first typed key.
-enum class Offer {
-    NONE,     // not shown
-    SHOWN,    // keypressed() said a key is there
-    DRAINED,  // read right after it was shown: the next check finds the buffer empty
-};
-
 std::mutex state_lock;
 std::deque<int> typed;  // readkey() values, the next first
-Offer offer = Offer::NONE;
+// The next typed key is in the buffer: a look found it there.
+bool shown = false;
+// Looks in a row, outside a drain, that found no key: one is a check that
+// the buffer is empty, a second one is a wait.
+int empty_looks = 0;
+// Set while clear_keybuf() empties the buffer through the hooks.
+bool draining = false;
 std::vector<std::function<bool()>> watchers;
 // Set while the hooks look at the library's own buffer, which calls them again.
 bool looking_at_buffer = false;
@@ -70,23 +71,15 @@ int keypressed_hook()
         return FALSE;
     run_watchers();
     std::lock_guard<std::mutex> hold(state_lock);
-    if (typed.empty()) {
-        offer = Offer::NONE;
+    if (typed.empty())
         return FALSE;
-    }
-    switch (offer) {
-    case Offer::SHOWN:
-        // Seen and not read: the key ended a wait.
-        typed.pop_front();
-        offer = Offer::NONE;
+    if (shown)
+        return TRUE;
+    // A drain, or a single look that the buffer is empty, does not take the
+    // key that a screen will wait for.
+    if (draining || ++empty_looks < 2)
         return FALSE;
-    case Offer::DRAINED:
-        offer = Offer::NONE;
-        return FALSE;
-    case Offer::NONE:
-        break;
-    }
-    offer = Offer::SHOWN;
+    shown = true;
     return TRUE;
 }
 
@@ -103,15 +96,14 @@ int readkey_hook()
     run_watchers();
     for (;;) {
         {
+            // A reading that waits takes the next key at once; after a look
+            // that showed it, the key is read as it stands in the buffer.
             std::lock_guard<std::mutex> hold(state_lock);
             if (!typed.empty()) {
                 int value = typed.front();
-                if (offer == Offer::SHOWN) {
-                    offer = Offer::DRAINED;
-                } else {
-                    typed.pop_front();
-                    offer = Offer::NONE;
-                }
+                typed.pop_front();
+                shown = false;
+                empty_looks = 0;
                 return value;
             }
         }
@@ -126,6 +118,22 @@ int readkey_hook()
 }
 
 }  // namespace
+
+// Stands in for the library's clear_keybuf() in the test programs, for the
+// game's calls and the library's own, so that a drain is known for what it is.
+extern "C" void clear_keybuf(void)
+{
+    using Clear = void (*)(void);
+    static Clear library_clear = reinterpret_cast<Clear>(dlsym(RTLD_NEXT, "clear_keybuf"));
+    {
+        std::lock_guard<std::mutex> hold(state_lock);
+        draining = true;
+    }
+    library_clear();
+    std::lock_guard<std::mutex> hold(state_lock);
+    draining = false;
+    empty_looks = 0;
+}
 
 void install_typed_keys()
 {
@@ -148,7 +156,8 @@ void type_keys_later(const std::string &names)
     }
     std::lock_guard<std::mutex> hold(state_lock);
     typed.swap(keys);
-    offer = Offer::NONE;
+    shown = false;
+    empty_looks = 0;
 }
 
 bool typed_keys_waiting()

@@ -9,16 +9,17 @@
 // A key typed at a fixed time races the game: a screen empties the buffer
 // before it asks, and a key that came too early is thrown away with the rest.
 // Installed as the library's keyboard hooks, this module sees every time the
-// game looks into an empty buffer, and hands a typed key over only when a
-// screen asks for one, however fast or slow the machine is:
-//   - a readkey() that waits takes the key;
-//   - a keypressed() sees the key. When the game reads it at once, that was a
-//     drain (clear_keybuf, or a loop that empties the buffer): the key is
-//     thrown away there, but typed again after the drain. When the game
-//     looks again instead of reading, the key ended a wait (the credits, a
-//     "hit any key" screen) and is used up.
-// A screen that checks keypressed() and then reads the key it saw gets it
-// again after every reading, as if it were held down.
+// game looks into its buffer, and a stand-in for clear_keybuf() (for the
+// game's calls and the library's own) tells a drain apart. A typed key goes
+// into the buffer only when a screen asks for one, however fast or slow the
+// machine is:
+//   - a readkey() takes the next typed key at once;
+//   - a keypressed() outside a drain finds the next key from its second look
+//     in a row on: a single look (a loop that empties the buffer, a check
+//     that nothing is waiting) leaves it for the screen that waits next;
+//   - once found, the key is in the buffer until it is read or drained, as a
+//     real key would be: a wait that a key ends and a drain that swallows it
+//     use it up.
 //
 // Key names: UP, DOWN, LEFT, RIGHT, ENTER, SPACE, ESC, A, N, Q, Y, 0 .. 9, BACKSPACE.
 
