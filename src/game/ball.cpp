@@ -7,6 +7,7 @@
 #include "game/sphere_renderer.h"
 #include "game/tile_map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -73,6 +74,15 @@ float clamp_speed(float v)
     if (v > SPEED_LIMIT)
         return SPEED_LIMIT;
     return v;
+}
+
+// However hard a wall throws the ball back, one tick cannot carry it past the
+// map's edge, where the move stops anyway. Held within that, the speed stays
+// finite: a factor that overflows it would leave an infinity that the next
+// floor's factor of 0 turns into NaN.
+float bounce(float v, float factor)
+{
+    return std::clamp(v * factor, -MAP_EDGE, MAP_EDGE);
 }
 
 float slow_down(float v)
@@ -226,8 +236,8 @@ void CBall::bounce_off_walls(float &new_x, float &new_y)
             dx = -dx;
         if (probe.flip_y)
             dy = -dy;
-        dx = dx * wall.bounce_factor;
-        dy = dy * wall.bounce_factor;
+        dx = bounce(dx, wall.bounce_factor);
+        dy = bounce(dy, wall.bounce_factor);
         make_sparks(px, py);
         if (wall.sample) {
             const int r1 = rand();

@@ -1,6 +1,7 @@
 #include "game/tile_type.h"
 
 #include "core/datafile.h"
+#include "core/finite_config_float.h"
 #include "game/tile_drawing.h"
 
 #include <cstdio>
@@ -51,13 +52,13 @@ void CTileType::load_from_config(int n, CWDatafile *tile_set)
     char section[32];
     section_name(section, sizeof section, n);
 
-    bounce_factor = get_config_float(section, "bounce_factor", 0.9f);
-    adx = get_config_float(section, "adx", 0.0f);
-    ady = get_config_float(section, "ady", 0.0f);
-    adz = get_config_float(section, "adz", 0.0f);
-    mdx = get_config_float(section, "mdx", 1.0f);
-    mdy = get_config_float(section, "mdy", 1.0f);
-    mdz = get_config_float(section, "mdz", 1.0f);
+    bounce_factor = get_finite_config_float(section, "bounce_factor", 0.9f);
+    adx = get_finite_config_float(section, "adx", 0.0f);
+    ady = get_finite_config_float(section, "ady", 0.0f);
+    adz = get_finite_config_float(section, "adz", 0.0f);
+    mdx = get_finite_config_float(section, "mdx", 1.0f);
+    mdy = get_finite_config_float(section, "mdy", 1.0f);
+    mdz = get_finite_config_float(section, "mdz", 1.0f);
     exit_level = get_config_int(section, "exit_level", 0) != 0;
     solid = get_config_int(section, "solid", 0) != 0;
     indispensable = get_config_int(section, "indispensable", 0) != 0;

@@ -442,6 +442,42 @@ TEST_F(BallPhysicsTest, AProbeAboveTheMapsTopTestsRowZero)
     }
 }
 
+TEST_F(BallPhysicsTest, TheBallStaysFiniteWhateverNumbersTheTileSetsTextHolds)
+{
+    struct Case {
+        const char *floor;
+        const char *wall;
+    };
+    const Case cases[] = {
+        {"mdx = nan", ""},
+        {"mdz = inf", ""},
+        {"adx = inf\nmdx = 0", ""},
+        {"", "bounce_factor = nan"},
+        {"", "bounce_factor = inf"},
+        // Finite, but the bounce overflows, and the floor's 0 would meet an infinity.
+        {"mdx = 0", "bounce_factor = 1e38"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.floor) + " / " + c.wall);
+        const std::string text =
+            std::string("[TILE_1]\n") + c.floor + "\n[TILE_2]\nsolid = 1\n" + c.wall + "\n";
+        map->read_tile_types(text.data(), (int)text.size());
+        fill_floor(0, 0, 255, 255, 1);
+        fill_floor(20, 0, 20, 255, 2);
+        // Rolling into the wall, up in the air for a tick: it bounces first and
+        // meets the floor on the next tick.
+        place(1230, 1000, 1, 9.1f);
+        for (int tick = 0; tick < 8; tick++) {
+            ball.update_physics();
+            const bool finite = std::isfinite(ball.x) && std::isfinite(ball.y) && std::isfinite(ball.z) &&
+                                std::isfinite(ball.dx) && std::isfinite(ball.dy) && std::isfinite(ball.dz);
+            EXPECT_TRUE(finite) << "tick " << tick << ": " << ball.x << ", " << ball.y << ", " << ball.z;
+            if (!finite)
+                break;
+        }
+    }
+}
+
 TEST_F(BallPhysicsTest, SparksOfAWallHitFollowTheDrawOrder)
 {
     fill_floor(1, 0, 1, 255, WALL);

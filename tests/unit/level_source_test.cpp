@@ -148,6 +148,8 @@ TEST(LevelSourceTest, RejectsMistakesWithTheirLine)
         {"time: 1:00\nlayer 0: |--|\n" + grids, "grid starts on the line after"},
         {"time: 1:00\nroute: 1;2\n" + grids, "waypoint"},
         {"time: 1:00\nroute: 1,2@0\n" + grids, "speed"},
+        {"time: 1:00\nroute: 1,2@nan\n" + grids, "speed"},
+        {"time: 1:00\nroute: inf,2\n" + grids, "waypoint"},
         {"time: 1:00\nlayer 0:\n|-z|\nlayer 1:\n|S|\n", "line 3: column 2: 'z' is not in the legend"},
         {"time: 1:00\nlayer 0:\n|S-|\nlayer 1:\n|S|\n", "belongs on layer 1"},
         {"time: 1:00\nlayer 1:\n|S|\n", "no \"layer 0:\""},

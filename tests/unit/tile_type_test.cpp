@@ -1,4 +1,5 @@
 #include "core/datafile.h"
+#include "core/trace_log.h"
 #include "game/tile_map.h"
 #include "game/tile_type.h"
 
@@ -11,6 +12,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -191,6 +194,90 @@ TEST_F(TileSetTest, MissingDatafileOrTextFailsWithTheSwitchOff)
     std::string no_text = dir + "/no_text.dat";
     ASSERT_TRUE(add_to_datafile(no_text, {dir + "/stone.bmp"}, "BMP"));
     EXPECT_TRUE(map->load_tile_set(no_text.c_str()));
+}
+
+// A folder of its own under $TMPDIR (else /tmp), current while the test runs,
+// with the trace switched on into it; all of it goes when the test ends.
+class TracedScratchFolder {
+public:
+    TracedScratchFolder()
+    {
+        const char *tmp = getenv("TMPDIR");
+        path = std::string(tmp && *tmp ? tmp : "/tmp") + "/rolvi-numbers-XXXXXX";
+        if (!mkdtemp(&path[0]) || chdir(path.c_str()) != 0)
+            ADD_FAILURE() << "no scratch folder " << path;
+        trace_disabled = false;
+    }
+    ~TracedScratchFolder()
+    {
+        trace_disabled = true;
+        unlink(trace_file().c_str());
+        rmdir(path.c_str());
+    }
+    std::string trace() const { return file_exists(trace_file()) ? read_file(trace_file()) : ""; }
+
+private:
+    std::string trace_file() const { return path + "/tracelog.txt"; }
+
+    CurrentDirGuard back;
+    std::string path;
+};
+
+TEST(TileTypeNumbersTest, ANumberThatIsNotFiniteGivesItsKeyTheDefaultAndATraceLine)
+{
+    ensure_allegro();
+    struct Key {
+        const char *name;
+        float CTileType::*field;
+        float fallback;
+        const char *fallback_text;
+    };
+    const Key keys[] = {
+        {"bounce_factor", &CTileType::bounce_factor, 0.9f, "0.9"},
+        {"adx", &CTileType::adx, 0, "0"},
+        {"ady", &CTileType::ady, 0, "0"},
+        {"adz", &CTileType::adz, 0, "0"},
+        {"mdx", &CTileType::mdx, 1, "1"},
+        {"mdy", &CTileType::mdy, 1, "1"},
+        {"mdz", &CTileType::mdz, 1, "1"},
+    };
+    struct Case {
+        const char *text;
+        bool finite;
+        float value;
+    };
+    const Case cases[] = {
+        {"nan", false, 0},      {"-nan", false, 0},      {"inf", false, 0},
+        {"-inf", false, 0},     {"Infinity", false, 0},  {"1e999", false, 0},
+        {"-1e999", false, 0},   {"1e39", false, 0},  // a finite double, beyond any float
+        {"2.5", true, 2.5f},    {"-0.125", true, -0.125f}, {"3e38", true, 3e38f},
+        {"0", true, 0},
+    };
+    std::string text;
+    std::string expected_trace;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const std::string section = "TILE_" + std::to_string(i + 1);
+        text += "[" + section + "]\n";
+        for (const Key &key : keys) {
+            text += std::string(key.name) + " = " + cases[i].text + "\n";
+            if (!cases[i].finite)
+                expected_trace += "[" + section + "] " + key.name + " = " + cases[i].text +
+                                  " is not a finite number: " + key.fallback_text + " is used\n";
+        }
+    }
+    TracedScratchFolder folder;
+    auto map = std::make_unique<CTileMap>();
+
+    map->read_tile_types(text.data(), (int)text.size());
+
+    for (size_t i = 0; i < std::size(cases); i++) {
+        for (const Key &key : keys) {
+            SCOPED_TRACE(std::string(key.name) + " = " + cases[i].text);
+            const float read = map->tile_types[i + 1].*key.field;
+            EXPECT_EQ(read, cases[i].finite ? cases[i].value : key.fallback);
+        }
+    }
+    EXPECT_EQ(folder.trace(), expected_trace);
 }
 
 TEST_F(TileSetTest, NameLongerThanTheRecordIsCutAndStillFindsItsObject)

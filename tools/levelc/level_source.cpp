@@ -1,6 +1,7 @@
 #include "level_source.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -38,13 +39,14 @@ bool read_int(const std::string &text, long low, long high, int &out)
     return true;
 }
 
+// A finite number, nothing else around it.
 bool read_double(const std::string &text, double &out)
 {
     if (text.empty())
         return false;
     char *end = nullptr;
     out = std::strtod(text.c_str(), &end);
-    return *end == '\0';
+    return *end == '\0' && std::isfinite(out);
 }
 
 }  // namespace
