@@ -8,7 +8,7 @@
 // "levels" beside the program. When the script has run out, nothing more is
 // pressed; the driver reports how many steps were taken.
 
-#include "core/program_entry.h"
+#include "app/program_entry.h"
 #include "support/scripted_input.h"
 
 #include <cstdio>

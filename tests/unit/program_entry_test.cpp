@@ -1,4 +1,4 @@
-#include "core/program_entry.h"
+#include "app/program_entry.h"
 
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
-#include "core/program_entry.h"
+#include "app/program_entry.h"
 
+#include "app/main.h"
 #include "core/intro_screens.h"
-#include "core/main.h"
 #include "core/raise_error.h"
 #include "core/screen_utils.h"
 #include "core/trace_log.h"
