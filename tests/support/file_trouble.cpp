@@ -2,6 +2,7 @@
 
 #include "support/test_support.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/mount.h>
@@ -41,4 +42,14 @@ int run_with_failing_call(const char *call, int error, const std::function<int()
         seccomp_release(filter);
         return body();
     });
+}
+
+void fill_up(const std::string &folder)
+{
+    int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+    }
+    if (fd >= 0)
+        close(fd);
 }

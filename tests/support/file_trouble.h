@@ -24,3 +24,7 @@ int run_on_small_file_system(const std::string &mount_point, size_t bytes, const
 // With every call of the system function `call` ("fsync", "close", ...)
 // failing with `error` without doing anything.
 int run_with_failing_call(const char *call, int error, const std::function<int()> &body);
+
+// Fills what is left of the file system that holds `folder`, with a file
+// named "filler" in it.
+void fill_up(const std::string &folder);

@@ -188,16 +188,6 @@ TEST_F(ReplaceFileTest, AFileSizeLimitFailsBeforeTheOldContentIsTouched)
     EXPECT_EQ(names_in(dir).size(), 3u) << "a scratch file was left behind";
 }
 
-// Fills what is left of the file system that holds `folder`.
-void fill_up(const std::string &folder)
-{
-    int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::string block(4096, 'f');
-    while (write(fd, block.data(), block.size()) > 0) {
-    }
-    close(fd);
-}
-
 TEST_F(ReplaceFileTest, AFullDiskFailsBeforeTheOldContentIsTouched)
 {
     const std::string disk = path("disk");
