@@ -32,7 +32,6 @@ protected:
     void SetUp() override
     {
         ensure_allegro();
-        dir = make_temp_dir();
         write_file(dir + "/legend.txt", LEGEND);
         write_file(dir + "/tileset.cfg", TILESET);
     }
@@ -45,7 +44,8 @@ protected:
                            dir);
     }
 
-    std::string dir;
+    ScratchDir scratch;
+    const std::string &dir = scratch.path;
 };
 
 TEST_F(LevelcTest, WritesTheSameLevelFileOnEveryRun)
