@@ -1,20 +1,16 @@
 #include "core/config_text.h"
 
+#include "core/config_edit_lines.h"
+#include "core/config_in_memory.h"
 #include "core/replace_file.h"
 #include "core/trace_log.h"
 
 #include <allegro.h>
 
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -63,62 +59,53 @@ void note_left_out(CleanConfigText &clean, int line, size_t bytes)
         clean.lines.push_back(line);
 }
 
-// The library copies each line into a buffer of 256 bytes, which it doubles
-// only when no more than one byte is left before the next character: a
-// character of three or four bytes that starts just before the end is written
-// past it, and so is the line's closing zero after a character that fills the
-// buffer exactly.
-class LibraryLineBuffer {
-public:
-    // Whether the library takes the next character of the line, of `width`
-    // bytes, safely; `ends_line` when the line ends right after it.
-    bool takes(size_t width, bool ends_line)
-    {
-        if (used >= size - 1)
-            size *= 2;
-        if (used + width > size || (ends_line && used + width == size))
-            return false;
-        used += width;
-        return true;
+// What the library is given in place of a character that it would copy past
+// the end of its line buffer: one byte, which always fits, and a blank for a
+// blank, so that the line's words stay as they are.
+char stand_in_for(const char *character)
+{
+    return uisspace(ugetc(character)) ? ' ' : '?';
+}
+
+// The line as the library is given it: with a stand-in for each character
+// that it would copy past the end of its line buffer, the rest as it stands.
+std::string given_to_library(const std::string &text, const ConfigLine &line)
+{
+    std::string given;
+    LibraryLineBuffer buffer;
+    for (size_t i = line.begin; i < line.end;) {
+        size_t width = valid_character_length(reinterpret_cast<const unsigned char *>(&text[i]), line.end - i);
+        bool ends_line = i + width == line.end;
+        if (buffer.takes(width, ends_line)) {
+            given.append(text, i, width);
+        } else {
+            buffer.takes(1, ends_line);
+            given += stand_in_for(&text[i]);
+        }
+        i += width;
     }
+    return given;
+}
 
-    void next_line()
-    {
-        used = 0;
-        size = 256;
-    }
-
-private:
-    size_t used = 0;
-    size_t size = 256;
-};
-
-// Leaves out of the (valid UTF-8) text the characters that the library would
-// write past the end of its line buffer.
-void keep_clear_of_line_buffer_ends(CleanConfigText &clean)
+// Gives the library the lines with their stand-ins, and keeps the own bytes
+// of every line that got one or that the library would write back glued. A
+// line that starts with a zero byte is empty to the library, and written so.
+void give_stand_ins_and_keep_own_lines(CleanConfigText &clean)
 {
     const std::string &text = clean.text;
-    std::string kept;
-    kept.reserve(text.size());
-    LibraryLineBuffer buffer;
-    int line = 1;
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] == '\n' || text[i] == '\r') {
-            line += text[i] == '\n';
-            buffer.next_line();
-            kept += text[i++];
-            continue;
-        }
-        size_t width = valid_character_length(reinterpret_cast<const unsigned char *>(&text[i]), text.size() - i);
-        size_t next = i + width;
-        bool ends_line = next == text.size() || text[next] == '\n' || text[next] == '\r';
-        if (buffer.takes(width, ends_line))
-            kept.append(text, i, width);
-        else
-            note_left_out(clean, line, width);
-        i = next;
+    std::string given_text;
+    given_text.reserve(text.size());
+    const std::vector<ConfigLine> lines = split_config_lines(text);
+    for (size_t index = 0; index < lines.size(); index++) {
+        const ConfigLine &line = lines[index];
+        std::string own = text.substr(line.begin, line.end - line.begin);
+        std::string given = given_to_library(text, line);
+        if ((given != own || is_glued_when_written(own)) && !is_empty_for_library(own))
+            clean.own_lines.push_back({index, std::move(own)});
+        given_text += given;
+        given_text.append(text, line.end, line.next - line.end);
     }
-    clean.text = std::move(kept);
+    clean.text = std::move(given_text);
 }
 
 void trace_left_out(const CleanConfigText &clean, const char *name)
@@ -135,61 +122,34 @@ void trace_left_out(const CleanConfigText &clean, const char *name)
                     clean.lines.size() == 1 ? "" : "s", lines.c_str());
 }
 
-CleanConfigText read_clean_file(const char *file)
+// The whole file; none at all is an empty text. Errno on failure.
+int read_whole_file(const char *file, std::string &content)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    if (in)
-        bytes << in.rdbuf();
-    const std::string content = bytes.str();
-    CleanConfigText clean = clean_config_text(content.data(), content.size());
-    trace_left_out(clean, file);
-    return clean;
-}
-
-// What the library wrote into `fd`; errno on failure.
-int read_written(int fd, std::string &written)
-{
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-        return errno;
-    // A file size limit cuts the library's writes short without a word.
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        (rlim_t)info.st_size >= limit.rlim_cur)
-        return EFBIG;
-    written.resize(info.st_size);
-    ssize_t got = pread(fd, &written[0], written.size(), 0);
-    if (got != (ssize_t)written.size())
-        return got < 0 ? errno : EIO;
+    content.clear();
+    int fd = open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : errno;
+    char chunk[65536];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            int error = errno;
+            close(fd);
+            return error;
+        }
+        content.append(chunk, got);
+    }
+    close(fd);
     return 0;
 }
 
-// The library writes a configuration only to the file it was read from, and
-// checks none of its writes. So it reads `text` from a file in memory, which
-// takes whatever it writes back, and what it wrote is then checked and
-// written by us.
-int write_through_library(const std::string &text, const std::function<void()> &edit, std::string &written)
+CleanConfigText clean_file_content(const std::string &content, const char *file)
 {
-    int memory = memfd_create("rolvi_config", MFD_CLOEXEC);
-    if (memory < 0)
-        return errno;
-    int error = 0;
-    ssize_t put = write(memory, text.data(), text.size());
-    if (put != (ssize_t)text.size()) {
-        error = put < 0 ? errno : EFBIG;
-    } else {
-        char name[64];
-        std::snprintf(name, sizeof name, "/proc/self/fd/%d", memory);
-        push_config_state();
-        set_config_file(name);
-        edit();
-        flush_config_file();
-        pop_config_state();
-        error = read_written(memory, written);
-    }
-    close(memory);
-    return error;
+    CleanConfigText clean = clean_config_text(content.data(), content.size());
+    trace_left_out(clean, file);
+    return clean;
 }
 
 }  // namespace
@@ -212,9 +172,7 @@ CleanConfigText clean_config_text(const char *data, size_t size)
         clean.text.append(data + i, length);
         i += length;
     }
-    keep_clear_of_line_buffer_ends(clean);
-    std::sort(clean.lines.begin(), clean.lines.end());
-    clean.lines.erase(std::unique(clean.lines.begin(), clean.lines.end()), clean.lines.end());
+    give_stand_ins_and_keep_own_lines(clean);
     return clean;
 }
 
@@ -227,15 +185,29 @@ void use_config_text(const char *data, size_t size, const char *name)
 
 void use_config_file(const char *file)
 {
-    CleanConfigText clean = read_clean_file(file);
+    // The game goes on without settings it cannot read.
+    std::string content;
+    read_whole_file(file, content);
+    CleanConfigText clean = clean_file_content(content, file);
     set_config_data(clean.text.data(), (int)clean.text.size());
 }
 
 int edit_config_file(const char *file, const std::function<void()> &edit)
 {
-    std::string written;
-    int error = write_through_library(read_clean_file(file).text, edit, written);
+    std::string content;
+    int error = read_whole_file(file, content);
     if (error != 0)
         return error;
-    return replace_file(file, written);
+    CleanConfigText clean = clean_file_content(content, file);
+    const std::string text = separate_sections(mark_own_lines(clean.text, clean.own_lines));
+    std::string written;
+    error = edit_in_memory(text, edit, written);
+    if (error == 0 && !clean.own_lines.empty()) {
+        std::string as_read;
+        error = write_in_memory(text, as_read);
+        written = put_back_own_lines(as_read, written, clean.own_lines);
+    }
+    // Separated as the next edit would separate it, so that it writes the
+    // same bytes.
+    return error != 0 ? error : replace_file(file, separate_sections(written));
 }

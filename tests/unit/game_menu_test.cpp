@@ -3,6 +3,8 @@
 
 #include "core/trace_log.h"
 #include "frontend/game_menu.h"
+#include "support/datafile_builder.h"
+#include "support/scratch_dir.h"
 #include "support/screen_text.h"
 #include "support/scripted_input.h"
 #include "support/test_support.h"
@@ -121,6 +123,39 @@ TEST(PlayerConfiguration, ASaveThatFailsSaysSoInTheTraceAndTheGameGoesOn)
     save_player_configuration(controller);
     trace_disabled = true;
     EXPECT_EQ(read_file("tracelog.txt"), "save_player_configuration(): can't save rolvi.cfg: Is a directory\n");
+}
+
+// A file the library writes back otherwise than it read it changes at every
+// save. The library adds a setting after the lines that follow its section's
+// header, up to an empty line: with the next section's header right after,
+// the settings landed in that section, were not found there, and were added
+// again at every save. It writes a new section without an empty line before
+// it after a setting without a value. And it writes nothing between a word in
+// brackets and the rest of its line, which then reads otherwise.
+TEST(PlayerConfiguration, ASaveIsReadBackAndTheNextSaveWritesTheSameBytes)
+{
+    ensure_allegro();
+    CurrentDirGuard back;
+    ScratchDir scratch;
+    ASSERT_EQ(chdir(scratch.path.c_str()), 0);
+    for (const std::string &given : {read_file(damaged_file("cfg_grows_each_save.cfg")),
+                                     std::string("[ROLVI_CONTROLLER]\nuse_mouse = 0\n[OTHER]\nx = 1\n"),
+                                     std::string("[OTHER]\nx =\n"), std::string("[ROLVI _CONTROLLER]\nuse_mouse = 0\n"),
+                                     std::string("[ROLVI_CONTROLLER]\nuse_mouse = 0\n[ROLVI =_CONTROLLER]\n")}) {
+        write_file("rolvi.cfg", given);
+        CInputController controller;
+        load_player_configuration(controller);
+        controller.set_key(KEY_W, 0);
+        save_player_configuration(controller);
+        const std::string first = read_file("rolvi.cfg");
+        save_player_configuration(controller);
+        EXPECT_EQ(read_file("rolvi.cfg"), first) << given;
+
+        CInputController read_back;
+        load_player_configuration(read_back);
+        EXPECT_EQ(read_back.get_key(0), KEY_W) << given;
+    }
+    set_config_data("", 0);
 }
 
 // Holds the script's "mark" steps back until the menu has drawn two frames

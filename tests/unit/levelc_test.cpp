@@ -1,11 +1,14 @@
 #include "game/tile_map.h"
 
+#include "support/scratch_dir.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,7 +32,6 @@ protected:
     void SetUp() override
     {
         ensure_allegro();
-        dir = make_temp_dir();
         write_file(dir + "/legend.txt", LEGEND);
         write_file(dir + "/tileset.cfg", TILESET);
     }
@@ -42,7 +44,8 @@ protected:
                            dir);
     }
 
-    std::string dir;
+    ScratchDir scratch;
+    const std::string &dir = scratch.path;
 };
 
 TEST_F(LevelcTest, WritesTheSameLevelFileOnEveryRun)
@@ -125,34 +128,100 @@ TEST_F(LevelcTest, StopsAtATileSetSectionTheGameNeverReads)
     EXPECT_EQ(compile(SOURCE, "good.map").exit_status, 0);
 }
 
-// The build's last step over the game's levels folder, where players keep
-// their own levels beside the shipped ones.
-TEST(LevelBuild, OnlyLevelsAnEarlierBuildWroteAndNobodyChangedAreRemoved)
+TEST_F(LevelcTest, AGridMayReachTheMapsLastColumnAndRow)
 {
-    const std::string dir = make_temp_dir();
-    const std::string levels = dir + "/levels/";
-    ASSERT_EQ(mkdir(levels.c_str(), 0755), 0);
-    auto prune = [&](const std::string &built) {
-        return run_process({"cmake", "-DLEVELS_DIR=" + levels, "-DKEEP=" + built,
-                            "-DMANIFEST=" + dir + "/built_levels.txt", "-P",
-                            std::string(ROLVI_SOURCE_DIR) + "/tools/levelc/prune_levels.cmake"},
-                           dir);
-    };
-    for (const char *name : {"kept.map", "dropped.map", "edited.map", "tour.fmp", "my_own.map"})
-        write_file(levels + name, std::string("level ") + name);
+    ASSERT_EQ(compile("time: 1:00\norigin: 254 254\nlayer 0:\n|-#|\n|#E|\nlayer 1:\n|S.|\n|..|\n", "edge.map").exit_status,
+              0);
+    std::unique_ptr<CTileMap> map(new CTileMap);
+    ASSERT_FALSE(map->load_map((dir + "/edge.map").c_str()));
+    EXPECT_EQ(map->get_tile(255, 254, 0), 5);
+    EXPECT_EQ(map->get_tile(254, 255, 0), 5);
+    EXPECT_EQ(map->get_tile(255, 255, 0), 18);
+}
 
-    // With no manifest yet nothing can be told apart: nothing goes.
-    ASSERT_EQ(prune("kept.map;dropped.map;edited.map;tour.fmp").exit_status, 0);
-    EXPECT_TRUE(file_exists(levels + "my_own.map"));
+// The game's levels folder, where players keep levels of their own and may
+// edit the shipped ones, as the real build rules fill it: a project of its
+// own that builds level sources of the test's with the build's levelc.
+class LevelBuild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const std::string &folder : {project, sources + "/single", sources + "/campaign/tour", levels})
+            std::filesystem::create_directories(folder);
+        write_file(project + "/CMakeLists.txt",
+                   "cmake_minimum_required(VERSION 3.25)\n"
+                   "project(levels_only NONE)\n"
+                   "include(" ROLVI_SOURCE_DIR "/tools/levelc/build_levels.cmake)\n"
+                   "rolvi_build_levels(levels LEVELC " ROLVI_LEVELC " SOURCES " + sources +
+                       " LEGEND " ROLVI_SOURCE_DIR "/data/levels/legend.txt"
+                       " TILESET " ROLVI_SOURCE_DIR "/data/tileset.cfg"
+                       " LEVELS_DIR " + levels + ")\n");
+        const ProcessResult configured = run_process({"cmake", "-S", project, "-B", binary}, dir);
+        ASSERT_EQ(configured.exit_status, 0) << configured.output;
+    }
 
-    write_file(levels + "edited.map", "the player's version");
-    write_file(levels + "my_campaign.fmp", "the player's campaign");
-    const ProcessResult run = prune("kept.map");
+    // A level source whose level lasts `minutes`.
+    void write_source(const std::string &name, int minutes)
+    {
+        write_file(sources + "/" + name,
+                   "time: " + std::to_string(minutes) + ":00\nlayer 0:\n|--|\nlayer 1:\n|S.|\n");
+    }
+    void remove_source(const std::string &name) { ASSERT_EQ(unlink((sources + "/" + name).c_str()), 0); }
+
+    ProcessResult build() { return run_process({"cmake", "--build", binary}, dir); }
+
+    std::string installed(const std::string &name) { return read_file(levels + "/" + name); }
+    std::string built(const std::string &name) { return read_file(binary + "/staged_levels/" + name); }
+
+    ScratchDir scratch;
+    const std::string dir = scratch.path, project = dir + "/project", binary = dir + "/build",
+                      sources = dir + "/sources", levels = dir + "/game/levels";
+};
+
+TEST_F(LevelBuild, NeverOverwritesNorRemovesALevelFileItDidNotWriteOrThatChanged)
+{
+    for (const char *source : {"single/shipped.lvl", "single/edited.lvl", "single/dropped.lvl", "campaign/tour/1.lvl"})
+        write_source(source, 1);
+    write_file(levels + "/castle.map", "the player's own castle");
+    ProcessResult run = build();
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    for (const char *name : {"kept.map", "edited.map", "my_own.map", "my_campaign.fmp"})
-        EXPECT_TRUE(file_exists(levels + name)) << name;
-    for (const char *name : {"dropped.map", "tour.fmp"})
-        EXPECT_FALSE(file_exists(levels + name)) << name;
+    for (const char *name : {"shipped.map", "edited.map", "dropped.map", "tour.fmp"})
+        EXPECT_EQ(installed(name), built(name)) << name;
+    const std::string first_shipped = installed("shipped.map");
+
+    // Saved over in the map editor: the next build leaves it, and says so.
+    write_file(levels + "/edited.map", "the player's edit");
+    run = build();
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(installed("edited.map"), "the player's edit");
+    EXPECT_NE(run.output.find(levels + "/edited.map is left as it is"), std::string::npos) << run.output;
+
+    // New sources: the shipped level is updated, the edited one still left,
+    // and so is a player's own level that a new source would build.
+    write_source("single/shipped.lvl", 2);
+    write_source("single/edited.lvl", 2);
+    write_source("single/castle.lvl", 2);
+    remove_source("single/dropped.lvl");
+    run = build();
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(installed("shipped.map"), built("shipped.map"));
+    EXPECT_NE(installed("shipped.map"), first_shipped);
+    EXPECT_EQ(installed("edited.map"), "the player's edit");
+    EXPECT_EQ(installed("castle.map"), "the player's own castle");
+    EXPECT_NE(run.output.find(levels + "/castle.map is left as it is"), std::string::npos) << run.output;
+    EXPECT_FALSE(file_exists(levels + "/dropped.map"));
+
+    // Sources gone: what the player changed or made stays; a level file the
+    // player deleted comes back.
+    remove_source("single/edited.lvl");
+    remove_source("single/castle.lvl");
+    ASSERT_EQ(unlink((levels + "/tour.fmp").c_str()), 0);
+    run = build();
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(installed("edited.map"), "the player's edit");
+    EXPECT_EQ(installed("castle.map"), "the player's own castle");
+    EXPECT_NE(run.output.find(levels + "/edited.map is kept"), std::string::npos) << run.output;
+    EXPECT_EQ(installed("tour.fmp"), built("tour.fmp"));
 }
 
 }  // namespace

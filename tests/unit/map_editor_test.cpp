@@ -606,8 +606,14 @@ TEST_F(EditorRun, SaveFailsWhereNoFileCanBeWritten)
 
 TEST_F(EditorRun, TileSetDumpWritesEveryTypeOrSaysItFailed)
 {
+    // Whatever else the file held stays in it, every character of it.
+    std::string notes;
+    for (int i = 0; i < 100; i++)
+        notes += "\xE5\x9C\xB0";
+    write_file(dir + "/TILE_SET_CFG.TXT", "# " + notes + "\n");
     ASSERT_FALSE(editor->dump_tile_set("TILE_SET_CFG.TXT"));
     std::string text = read_file(dir + "/TILE_SET_CFG.TXT");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "# " + notes);
     EXPECT_NE(text.find("[TILE_1]"), std::string::npos);
     EXPECT_NE(text.find("[TILE_255]"), std::string::npos);
     EXPECT_NE(text.find("spr = PRIZE_COIN_BMP"), std::string::npos);

@@ -1,14 +1,18 @@
 #include "core/replace_file.h"
 
+#include "support/file_trouble.h"
+#include "support/scratch_dir.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -16,7 +20,8 @@
 
 namespace {
 
-const uid_t NOBODY = 65534;
+// As big as a level file.
+const std::string LEVEL(132000, 'L');
 
 std::vector<std::string> names_in(const std::string &dir)
 {
@@ -26,6 +31,7 @@ std::vector<std::string> names_in(const std::string &dir)
         if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
             names.push_back(entry->d_name);
     closedir(folder);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -39,13 +45,24 @@ struct stat status_of(const std::string &path)
 class ReplaceFileTest : public ::testing::Test {
 protected:
     std::string path(const std::string &name) { return dir + "/" + name; }
-    std::string dir = make_temp_dir();
+
+    // A file of `content` with a second name, so that it is written in place.
+    void write_hard_linked(const std::string &name, const std::string &content)
+    {
+        write_file(path(name), content);
+        ASSERT_EQ(link(path(name).c_str(), path(name + ".other_name").c_str()), 0);
+    }
+
+    ScratchDir scratch;
+    const std::string &dir = scratch.path;
 };
 
 TEST_F(ReplaceFileTest, WritesWhatThePathNamesAndLeavesNothingElse)
 {
-    write_file(path("real.map"), "old");
-    write_file(path("shared.map"), "old");
+    // Every old content is longer than the new one: nothing of it may stay.
+    const std::string old(100, 'o');
+    write_file(path("real.map"), old);
+    write_file(path("shared.map"), old);
     ASSERT_EQ(link(path("shared.map").c_str(), path("second_name.map").c_str()), 0);
     ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
     ASSERT_EQ(symlink("../real.map", path("sub/up.map").c_str()), 0);
@@ -92,26 +109,133 @@ TEST_F(ReplaceFileTest, KeepsTheModeAndTheOwnerWhereTheUserMay)
     EXPECT_EQ(read_file(path("mine.map")), "new");
 }
 
-// A level the user may write, in a folder the user may not: as user nobody
-// where the tests run as root, which may write anywhere.
+// What an ordinary save may not write is refused with its error, and nothing
+// changes: not the content, not the mode, not the folder.
+TEST_F(ReplaceFileTest, AFileTheUserMayNotWriteIsRefusedUntouched)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    write_file(path("protected.map"), "old");
+    ASSERT_EQ(chmod(path("protected.map").c_str(), 0444), 0);
+    write_hard_linked("protected_linked.map", "old");
+    ASSERT_EQ(chmod(path("protected_linked.map").c_str(), 0444), 0);
+    write_file(path("theirs.map"), "old");
+    ASSERT_EQ(chmod(path("theirs.map").c_str(), 0644), 0);
+    for (const char *name : {"protected.map", "protected_linked.map"})
+        ASSERT_EQ(chown(path(name).c_str(), NOBODY, NOBODY), 0);
+    const std::vector<std::string> before = names_in(dir);
+
+    for (const char *name : {"protected.map", "protected_linked.map", "theirs.map"}) {
+        EXPECT_EQ(run_as_nobody([&] { return replace_file(path(name).c_str(), "new level"); }), EACCES) << name;
+        EXPECT_EQ(read_file(path(name)), "old") << name;
+    }
+    EXPECT_EQ(status_of(path("protected.map")).st_mode & 07777, 0444u);
+    EXPECT_EQ(names_in(dir), before);
+}
+
+// A level the user may write, in a folder the user may not.
 TEST_F(ReplaceFileTest, AFolderTheUserMayNotWriteStillTakesAWritableFile)
 {
     write_file(path("theirs.map"), "old");
     ASSERT_EQ(chmod(path("theirs.map").c_str(), 0666), 0);
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-    auto save_as_user = [&](const std::string &name) {
-        return run_in_child([&] {
-            if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-                return 100;
-            return replace_file(path(name).c_str(), "new level");
-        });
+    auto save_as_nobody = [&](const std::string &name) {
+        return run_as_nobody([&] { return replace_file(path(name).c_str(), "new level"); });
     };
 
-    EXPECT_EQ(save_as_user("theirs.map"), 0);
+    EXPECT_EQ(save_as_nobody("theirs.map"), 0);
     EXPECT_EQ(read_file(path("theirs.map")), "new level");
-    EXPECT_EQ(save_as_user("missing.map"), EACCES);
+    EXPECT_EQ(save_as_nobody("missing.map"), EACCES);
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"theirs.map"});
-    chmod(dir.c_str(), 0700);
+}
+
+// In a sticky folder such as /tmp, only a file's owner may rename over it; a
+// group that may write the file still saves it, in place.
+TEST_F(ReplaceFileTest, ASharedStickyFolderTakesAFileTheGroupMayWrite)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("shared").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+    const std::string level = path("shared/theirs.map");
+    write_file(level, std::string(100, 'o'));
+    ASSERT_EQ(chown(level.c_str(), 0, NOBODY), 0);
+    ASSERT_EQ(chmod(level.c_str(), 0664), 0);
+    const ino_t inode = status_of(level).st_ino;
+
+    EXPECT_EQ(run_as_nobody([&] { return replace_file(level.c_str(), "new level"); }), 0);
+    EXPECT_EQ(read_file(level), "new level");
+    EXPECT_EQ(status_of(level).st_ino, inode);
+    EXPECT_EQ(status_of(level).st_uid, 0u);
+    EXPECT_EQ(names_in(path("shared")), std::vector<std::string>{"theirs.map"});
+}
+
+// Past the limit the kernel would stop the program with a signal, which the
+// copy of this process does not ignore.
+TEST_F(ReplaceFileTest, AFileSizeLimitFailsBeforeTheOldContentIsTouched)
+{
+    const std::string old(40000, 'o');
+    write_file(path("plain.map"), old);
+    write_hard_linked("linked.map", old);
+    for (const char *name : {"plain.map", "linked.map"}) {
+        int result = run_in_child([&] {
+            struct rlimit limit = {64 * 1024, RLIM_INFINITY};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return TROUBLE_NOT_MADE;
+            return replace_file(path(name).c_str(), LEVEL);
+        });
+        EXPECT_EQ(result, EFBIG) << name;
+        EXPECT_EQ(read_file(path(name)), old) << name;
+    }
+    EXPECT_EQ(names_in(dir).size(), 3u) << "a scratch file was left behind";
+}
+
+TEST_F(ReplaceFileTest, AFullDiskFailsBeforeTheOldContentIsTouched)
+{
+    const std::string disk = path("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    const std::string old(40000, 'o');
+    struct Case {
+        const char *name;
+        bool hard_linked;
+    } cases[] = {{"plain.map", false}, {"linked.map", true}};
+    for (const Case &c : cases) {
+        // The file system goes with the copy of this process: what the save
+        // left is told through a file outside it.
+        const std::string left = path(std::string(c.name) + ".left");
+        int result = run_on_small_file_system(disk, 256 * 1024, [&] {
+            const std::string level = disk + "/" + c.name;
+            write_file(level, old);
+            if (c.hard_linked && link(level.c_str(), (disk + "/other_name").c_str()) != 0)
+                return TROUBLE_NOT_MADE;
+            fill_up(disk);
+            int error = replace_file(level.c_str(), LEVEL);
+            write_file(left, read_file(level));
+            unlink((disk + "/filler").c_str());
+            unlink((disk + "/other_name").c_str());
+            unlink(level.c_str());
+            return names_in(disk).empty() ? error : EEXIST;
+        });
+        EXPECT_EQ(result, ENOSPC) << c.name;
+        EXPECT_EQ(read_file(left), old) << c.name;
+    }
+}
+
+// A write error that shows only when the data reaches the disk.
+TEST_F(ReplaceFileTest, ASyncOrCloseThatFailsIsAFailedSave)
+{
+    for (const char *call : {"fsync", "close"}) {
+        write_file(path("plain.map"), "old");
+        write_hard_linked("linked.map", "old");
+        for (const char *name : {"plain.map", "linked.map"}) {
+            int result = run_with_failing_call(call, EIO, [&] { return replace_file(path(name).c_str(), "new"); });
+            EXPECT_EQ(result, EIO) << call << " " << name;
+        }
+        // Renamed over the file only once it is safely written.
+        EXPECT_EQ(read_file(path("plain.map")), "old") << call;
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"linked.map", "linked.map.other_name", "plain.map"}))
+            << call;
+        for (const std::string &name : names_in(dir))
+            unlink(path(name).c_str());
+    }
 }
 
 TEST_F(ReplaceFileTest, APipeIsWrittenIntoAndWhatNoOpenCouldWriteIsReported)
