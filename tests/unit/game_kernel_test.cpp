@@ -287,7 +287,7 @@ public:
 // The keyboard of the quit question, through the library's hooks: nothing
 // waits in the buffer, and whenever the game reads a key it gets the next
 // answer, typed at that moment (Y once the answers run out). Answering lets
-// go of Esc.
+// go of Esc. The typed keys' hooks come back when it goes.
 struct AnsweringKeyboard {
     static std::deque<int> answers;
     static std::vector<int> asked_at_tick;
@@ -313,7 +313,7 @@ struct AnsweringKeyboard {
         answers = keys;
         asked_at_tick.clear();
     }
-    ~AnsweringKeyboard() { install_keyboard_hooks(nullptr, nullptr); }
+    ~AnsweringKeyboard() { install_typed_keys(); }
 };
 std::deque<int> AnsweringKeyboard::answers;
 std::vector<int> AnsweringKeyboard::asked_at_tick;
