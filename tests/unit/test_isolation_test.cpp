@@ -66,14 +66,18 @@ TEST(TestIsolation, PutsBackWhatATestChangedAndRemovesItsScratchFolders)
     EXPECT_EQ(get_config_int("ROLVI_CONTROLLER", "joy_num", 0), 0);
     EXPECT_EQ(get_color_depth(), TEST_COLOUR_DEPTH);
     EXPECT_EQ(get_color_conversion(), TEST_COLOUR_CONVERSION);
-    EXPECT_EQ(keyboard_driver, nullptr);
-    EXPECT_FALSE(typed_keys_waiting());
-    EXPECT_EQ(readkey(), 0) << "the test's hooks are still in place";
     CInputController controller;
     controller.read_input_bits();
     EXPECT_EQ(devices.readings, 0);
     EXPECT_TRUE(trace_disabled);
     EXPECT_TRUE(datafile_errors_are_fatal);
+    EXPECT_FALSE(typed_keys_waiting());
+    // With the keyboard driver in place, a reading would wait for a real key.
+    ASSERT_EQ(keyboard_driver, nullptr);
+    EXPECT_EQ(readkey(), 0) << "the test's hooks are still in place";
+    // Nothing the test pushed is left under the configuration either.
+    pop_config_state();
+    EXPECT_EQ(get_config_int("ROLVI_CONTROLLER", "mouse_sens", 0), 0);
 }
 
 }  // namespace
