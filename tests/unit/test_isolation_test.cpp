@@ -4,11 +4,13 @@
 #include "core/datafile.h"
 #include "core/input_controller.h"
 #include "core/trace_log.h"
+#include "game/game_kernel.h"
 #include "support/test_isolation.h"
 #include "support/test_support.h"
 #include "support/typed_keys.h"
 
 #include <allegro.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -78,6 +80,22 @@ TEST(TestIsolation, PutsBackWhatATestChangedAndRemovesItsScratchFolders)
     // Nothing the test pushed is left under the configuration either.
     pop_config_state();
     EXPECT_EQ(get_config_int("ROLVI_CONTROLLER", "mouse_sens", 0), 0);
+}
+
+TEST(TestIsolation, FailsATestThatLeavesTheGamesTimersRunning)
+{
+    ensure_allegro();
+    // The failure check takes no local variables.
+    static TestIsolation isolation;
+    static const ::testing::TestInfo *test;
+    test = ::testing::UnitTest::GetInstance()->current_test_info();
+    isolation.OnTestStart(*test);
+
+    CGameKernel::timer_installed_count = 1;
+    install_int_ex(CGameKernel::tick_timer_callback, BPS_TO_TIMER(30));
+
+    EXPECT_NONFATAL_FAILURE(isolation.OnTestEnd(*test), "the test left the game's timers running");
+    EXPECT_EQ(CGameKernel::timer_installed_count, 0);
 }
 
 }  // namespace
