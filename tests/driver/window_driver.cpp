@@ -1,7 +1,8 @@
-// Test-only player's window: the game exactly as rolvi runs it, for tests that
-// type into its window through the X server (support/x_keys.h). The driver
-// tells them when the game waits for a key, in KEY_WAITS (see
-// support/key_waits.h). It is never part of the game.
+// Test-only driver for whole-program runs steered through the game's window:
+// the game exactly as rolvi runs it, for tests that type into its window
+// through the X server (support/x_keys.h). The driver tells them when the game
+// waits for a key, in the file KEY_WAITS (see support/key_waits.h). It is
+// never part of the game.
 //
 //   rolvi_window_driver KEY_WAITS [rolvi's options...]
 //
