@@ -11,8 +11,59 @@
 #include "core/program_entry.h"
 #include "support/key_waits.h"
 
+#include <allegro.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+namespace {
+
+std::string key_waits;
+// Presses that the keyboard driver has handed over; it counts one just
+// before the key goes into the buffer.
+std::atomic<int> keys_arrived(0);
+// The presses that had arrived when the game last found a key waiting, and
+// the count in the last line written (none yet: -1).
+int keys_seen = 0;
+int keys_reported = -1;
+
+void count_press(int scancode)
+{
+    if (!(scancode & 0x80))
+        keys_arrived++;
+}
+
+void report_wait(int keys)
+{
+    FILE *file = fopen(key_waits.c_str(), "a");
+    if (!file)
+        return;
+    fputs(key_wait_line(keys).c_str(), file);
+    fclose(file);
+}
+
+}  // namespace
+
+// Stands in for the library's keypressed(), for the game's calls and the
+// library's own (its dialogs), to see the game look into its buffer.
+extern "C" int keypressed(void)
+{
+    using Look = int (*)(void);
+    static Look library_keypressed = reinterpret_cast<Look>(dlsym(RTLD_NEXT, "keypressed"));
+    int waiting = library_keypressed();
+    // Counted after the look: the key it found was counted before it went in.
+    if (waiting) {
+        keys_seen = keys_arrived;
+    } else if (keys_seen > keys_reported) {
+        report_wait(keys_seen);
+        keys_reported = keys_seen;
+    }
+    return waiting;
+}
 
 int main(int argc, char **argv)
 {
@@ -20,7 +71,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s KEY_WAITS [options...]\n", argv[0]);
         return 2;
     }
-    report_key_waits(argv[1]);
+    key_waits = argv[1];
+    keyboard_lowlevel_callback = count_press;
 
     std::vector<char *> game_argv = {argv[0]};
     for (int i = 2; i < argc; i++)
