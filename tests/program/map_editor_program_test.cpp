@@ -1,58 +1,59 @@
-#include "support/test_support.h"
+#include "driven_game.h"
 #include "support/x_keys.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// The game started in its editor, alone on a display of the test's own.
-std::vector<std::string> editor_command(const PrivateDisplay &display)
-{
-    return {"env", "DISPLAY=" + display.name(), game_program(), "-w", "-nosound", "-trace", "-mapeditor"};
-}
+// The game started in its editor, alone on a display of the test's own, and
+// a keyboard for its window.
+class MapEditorProgram : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(display.ready()); }
 
-// Waits until the editor waits for input: only then does it show the cell
-// under the pointer, on the second line from the top. The first change may
-// still be the editor's own first drawing of the map; the second is the
-// pointer's line alone.
-bool editor_waits(const PrivateDisplay &display)
-{
-    static bool left_place = false;
-    bool waits = true;
-    for (int moves = 0; moves < 2 && waits; moves++) {
-        left_place = !left_place;
-        waits = move_pointer_and_wait_for_change(display.name(), "Rolvi", left_place ? 200 : 420, 300, 0, 8, 96, 8);
+    void start()
+    {
+        dir = make_driven_game_dir(ROLVI_WINDOW_DRIVER);
+        const std::string key_waits = dir + "/key_waits.txt";
+        keyboard.reset(new WindowKeyboard(display.name(), "Rolvi", key_waits, [this] { return ended.load(); }));
+        program = std::thread([this, key_waits] {
+            run = run_process({"env", "DISPLAY=" + display.name(), dir + "/rolvi_window_driver", key_waits, "-w",
+                               "-nosound", "-trace", "-mapeditor"},
+                              dir);
+            ended = true;
+        });
     }
-    return waits;
-}
 
-TEST(MapEditorProgram, OpensFromTheCommandLineAndLeavesOnlyWhenTheQuestionSaysYes)
-{
+    void TearDown() override
+    {
+        if (program.joinable())
+            program.join();
+    }
+
     PrivateDisplay display;
-    ASSERT_TRUE(display.ready());
-    std::string dir = make_temp_dir();
+    std::string dir;
+    std::unique_ptr<WindowKeyboard> keyboard;
     ProcessResult run;
-    std::atomic<bool> ended(false);
-    std::thread program([&] {
-        run = run_process(editor_command(display), dir);
-        ended = true;
-    });
+    std::atomic<bool> ended{false};
+    std::thread program;
+};
 
-    bool started = wait_for_file_text(dir + "/tracelog.txt", "CMapEditor::start_map_editor()", 60);
+TEST_F(MapEditorProgram, OpensFromTheCommandLineAndLeavesOnlyWhenTheQuestionSaysYes)
+{
+    start();
     // Escape asks; N closes the question and the editor waits for input again.
-    bool typed = started && editor_waits(display) && send_keys_to_window(display.name(), "Rolvi", {"Escape", "n"});
-    bool still_running = typed && editor_waits(display) && !ended;
-    typed = typed && send_keys_to_window(display.name(), "Rolvi", {"Escape", "y"});
+    bool typed = keyboard->type({"Escape", "n"});
+    bool still_running = typed && !ended;
+    typed = typed && keyboard->type({"Escape", "y"});
     program.join();
 
-    EXPECT_TRUE(started);
     EXPECT_TRUE(typed);
     EXPECT_TRUE(still_running);
     EXPECT_EQ(run.exit_status, 0) << run.output;
@@ -69,23 +70,13 @@ TEST(MapEditorProgram, OpensFromTheCommandLineAndLeavesOnlyWhenTheQuestionSaysYe
     EXPECT_EQ(trace.find("CMapEditor::start_map_editor()"), trace.rfind("CMapEditor::start_map_editor()"));
 }
 
-TEST(MapEditorProgram, SavesAPlacedTileThroughTheFileSelector)
+TEST_F(MapEditorProgram, SavesAPlacedTileThroughTheFileSelector)
 {
-    PrivateDisplay display;
-    ASSERT_TRUE(display.ready());
-    std::string dir = make_temp_dir();
-    mkdir((dir + "/levels").c_str(), 0755);
-    ProcessResult run;
-    std::thread program([&] { run = run_process(editor_command(display), dir); });
-
-    bool started = wait_for_file_text(dir + "/tracelog.txt", "CMapEditor::start_map_editor()", 60);
+    start();
     // Enter places a tile; S opens the file selector, where the name is typed
     // and confirmed; Enter closes the message that the map was saved.
-    bool typed = started && editor_waits(display) && send_keys_to_window(display.name(), "Rolvi", {"Return"});
-    typed = typed && editor_waits(display) &&
-            send_keys_to_window(display.name(), "Rolvi",
-                                {"s", "slash", "a", "period", "m", "a", "p", "Return", "Return"});
-    typed = typed && editor_waits(display) && send_keys_to_window(display.name(), "Rolvi", {"Escape", "y"});
+    bool typed = keyboard->type({"Return", "s", "slash", "a", "period", "m", "a", "p", "Return", "Return"});
+    typed = typed && keyboard->type({"Escape", "y"});
     program.join();
 
     EXPECT_TRUE(typed);

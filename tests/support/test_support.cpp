@@ -1,19 +1,23 @@
 #include "support/test_support.h"
 
+#include "support/scratch_folders.h"
 #include "support/typed_keys.h"
 #include "support/x_keys.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -31,6 +35,9 @@ namespace {
 
 }  // namespace
 
+const int TEST_COLOUR_DEPTH = 32;
+const int TEST_COLOUR_CONVERSION = COLORCONV_TOTAL | COLORCONV_KEEP_TRANS;
+
 void ensure_allegro()
 {
     // Death tests re-run the test binary instead of forking a process that
@@ -44,22 +51,20 @@ void ensure_allegro()
         set_up_failed(std::string("the tests need an X display (run them through ./test): ") + allegro_error +
                       " (" + display_answer() + ")");
     install_timer();
-    set_color_depth(32);
-    set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+    set_color_depth(TEST_COLOUR_DEPTH);
+    set_color_conversion(TEST_COLOUR_CONVERSION);
     install_typed_keys();
     started = true;
 }
 
 void ensure_screen()
 {
-    static bool opened = false;
     ensure_allegro();
-    if (opened)
+    if (screen && SCREEN_W == 640 && SCREEN_H == 480 && bitmap_color_depth(screen) == 32)
         return;
     set_color_depth(32);
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0)
         set_up_failed(std::string("no 640 x 480 window at 32 bits: ") + allegro_error);
-    opened = true;
 }
 
 void ensure_scene()
@@ -141,17 +146,18 @@ int run_in_child(const std::function<int()> &body)
 
 std::string make_temp_dir()
 {
-    std::string pattern = "/tmp/rolvi-test-XXXXXX";
-    char *made = mkdtemp(&pattern[0]);
-    return made ? std::string(made) : std::string();
+    return make_scratch_folder();
 }
 
-CurrentDirGuard::CurrentDirGuard()
+std::string current_folder()
 {
     char here[4096];
-    if (getcwd(here, sizeof here))
-        previous = here;
-    else
+    return getcwd(here, sizeof here) ? here : "";
+}
+
+CurrentDirGuard::CurrentDirGuard() : previous(current_folder())
+{
+    if (previous.empty())
         ADD_FAILURE() << "the current folder cannot be found";
 }
 
@@ -179,6 +185,20 @@ bool file_exists(const std::string &path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *folder = opendir(dir.c_str());
+    if (!folder)
+        return names;
+    while (dirent *entry = readdir(folder))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string game_dir()

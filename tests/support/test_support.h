@@ -4,14 +4,19 @@
 #include <string>
 #include <vector>
 
+// The colour depth and conversion that the tests' library is set to.
+extern const int TEST_COLOUR_DEPTH;
+extern const int TEST_COLOUR_CONVERSION;
+
 // Starts the library once per test process (needs the virtual display that
-// ./test provides), with the timer installed, 32-bit colour chosen for memory
-// bitmaps and the keyboard buffer open to typed keys (support/typed_keys.h).
+// ./test provides), with the timer installed, the colours above chosen for
+// memory bitmaps and the keyboard buffer open to typed keys
+// (support/typed_keys.h); no input driver is installed.
 // These three set-ups end the calling test at once, with the reason, when
 // they fail: nothing after them runs.
 void ensure_allegro();
 
-// A 640 x 480 window at 32 bits, opened once per test process.
+// A 640 x 480 window at 32 bits, opened unless it is open.
 void ensure_screen();
 
 // The library's 3D scene, as large as the game makes it, created once per
@@ -32,8 +37,12 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::strin
 // the library's shut-down runs there; `body` must not use the display.
 int run_in_child(const std::function<int()> &body);
 
-// A fresh empty folder under the system's temporary folder.
+// A fresh empty folder in the temporary folder that TMPDIR names (else /tmp).
+// It goes with all it holds at the end of the test (support/scratch_folders.h).
 std::string make_temp_dir();
+
+// The process's current folder; empty text when it cannot be found.
+std::string current_folder();
 
 // Remembers the test process's current folder and makes it current again when
 // it goes, so that a test may work from folders of its own (a failure when the
@@ -52,6 +61,8 @@ private:
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
 bool file_exists(const std::string &path);
+// The names in a folder in sorted order, without "." and ".."; none for a folder that cannot be read.
+std::vector<std::string> names_in(const std::string &dir);
 
 // The game folder of the build (build/game) and the program in it.
 std::string game_dir();

@@ -49,6 +49,9 @@ bool draining = false;
 std::vector<std::function<bool()>> watchers;
 // Set while the hooks look at the library's own buffer, which calls them again.
 bool looking_at_buffer = false;
+// Whether the library's keyboard hooks are this module's: a test may put
+// hooks of its own in their place for a while.
+bool hooks_installed = false;
 
 void run_watchers()
 {
@@ -135,13 +138,32 @@ extern "C" void clear_keybuf(void)
     empty_looks = 0;
 }
 
+// Stands in for the library's install_keyboard_hooks() in the test programs,
+// so that this module knows whether its hooks are the ones in place.
+extern "C" void install_keyboard_hooks(int (*keypressed)(void), int (*readkey)(void))
+{
+    using Install = void (*)(int (*)(void), int (*)(void));
+    static Install library_install = reinterpret_cast<Install>(dlsym(RTLD_NEXT, "install_keyboard_hooks"));
+    library_install(keypressed, readkey);
+    hooks_installed = keypressed == keypressed_hook && readkey == readkey_hook;
+}
+
 void install_typed_keys()
 {
-    static bool installed = false;
-    if (installed)
-        return;
+    if (!hooks_installed)
+        install_keyboard_hooks(keypressed_hook, readkey_hook);
+}
+
+void reset_typed_keys()
+{
+    {
+        std::lock_guard<std::mutex> hold(state_lock);
+        typed.clear();
+        watchers.clear();
+        shown = false;
+        empty_looks = 0;
+    }
     install_keyboard_hooks(keypressed_hook, readkey_hook);
-    installed = true;
 }
 
 void type_keys_later(const std::string &names)

@@ -23,10 +23,16 @@
 //
 // Key names: UP, DOWN, LEFT, RIGHT, ENTER, SPACE, ESC, A, N, Q, Y, 0 .. 9, BACKSPACE.
 
-// Installs the hooks, once per process. The first call empties the keyboard
-// buffer and the key table, so call it before pressing anything (the test
-// set-up, the scripted players and the drivers do).
+// Installs the hooks unless they are in place. Installing them empties the
+// keyboard buffer and the key table, so call it before pressing anything (the
+// test set-up, the scripted players and the drivers do). A test that puts
+// hooks of its own in their place calls it again when it is done.
 void install_typed_keys();
+
+// Forgets the typed keys that no screen took and every watcher, and installs
+// the hooks afresh, with an empty keyboard buffer and key table: how every
+// test starts.
+void reset_typed_keys();
 
 // Types the named keys ("Y", or "9,A" for 9 and then A) for the next screens
 // that wait for a key, each one once the one before it was used. Replaces the

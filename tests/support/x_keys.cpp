@@ -1,5 +1,6 @@
 #include "support/x_keys.h"
 
+#include "support/key_waits.h"
 #include "support/test_support.h"
 
 #include <X11/Xlib.h>
@@ -132,8 +133,8 @@ void PrivateDisplay::stop_server()
 
 namespace {
 
-// The longest a program may take to answer one key or pointer move before the
-// test gives up: only a program that does not answer at all gets near it.
+// The longest a program may take to answer one key before the test gives up:
+// only a program that does not answer at all gets near it.
 const auto ANSWER_LIMIT = std::chrono::seconds(60);
 const auto LOOK_INTERVAL = std::chrono::milliseconds(10);
 
@@ -157,51 +158,36 @@ public:
 
     bool found() const { return window != 0; }
 
-    // The pixels of the rectangle, or nothing once the window is gone; the
-    // whole window for a rectangle of no width.
-    std::vector<unsigned long> pixels(int x, int y, int w, int h) const
-    {
-        std::vector<unsigned long> seen;
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes))
-            return seen;
-        if (w == 0) {
-            w = attributes.width;
-            h = attributes.height;
-        }
-        XImage *image = XGetImage(display, window, x, y, w, h, AllPlanes, ZPixmap);
-        if (!image)
-            return seen;
-        for (int row = 0; row < h; row++)
-            for (int column = 0; column < w; column++)
-                seen.push_back(XGetPixel(image, column, row));
-        XDestroyImage(image);
-        return seen;
-    }
-
-    // Waits until the rectangle shows something else than `before`, or the
-    // window has gone; false when neither happened in time.
-    bool wait_for_change(const std::vector<unsigned long> &before, int x, int y, int w, int h) const
-    {
-        auto deadline = std::chrono::steady_clock::now() + ANSWER_LIMIT;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::vector<unsigned long> now = pixels(x, y, w, h);
-            if (now.empty() || now != before)
-                return true;
-            std::this_thread::sleep_for(LOOK_INTERVAL);
-        }
-        return false;
-    }
-
     Display *display = nullptr;
     Window window = 0;
 };
 
 }  // namespace
 
-bool send_keys_to_window(const std::string &display_name, const std::string &title,
-                         const std::vector<std::string> &keys)
+WindowKeyboard::WindowKeyboard(const std::string &display, const std::string &title, const std::string &key_waits,
+                               std::function<bool()> ended)
+    : display_name(display), title(title), key_waits(key_waits), ended(std::move(ended))
 {
+}
+
+bool WindowKeyboard::program_waits() const
+{
+    auto deadline = std::chrono::steady_clock::now() + ANSWER_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (read_file(key_waits).find(key_wait_line(typed)) != std::string::npos)
+            return true;
+        if (ended())
+            return true;
+        std::this_thread::sleep_for(LOOK_INTERVAL);
+    }
+    return false;
+}
+
+bool WindowKeyboard::type(const std::vector<std::string> &keys)
+{
+    // The program's first wait comes once its window is open.
+    if (!program_waits())
+        return false;
     WindowOnDisplay program(display_name, title);
     Display *display = program.display;
     Window target = program.found() ? key_window(display, program.window) : 0;
@@ -212,32 +198,16 @@ bool send_keys_to_window(const std::string &display_name, const std::string &tit
         KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
         if (!code)
             return false;
-        std::vector<unsigned long> before = program.pixels(0, 0, 0, 0);
         send_key_event(display, target, KeyPress, code);
         XFlush(display);
-        // Held until the program has acted on it, for a program that reads
-        // the key's state rather than its press.
-        bool answered = program.wait_for_change(before, 0, 0, 0, 0);
+        typed++;
+        bool answered = program_waits();
         send_key_event(display, target, KeyRelease, code);
         XFlush(display);
         if (!answered)
             return false;
     }
     return true;
-}
-
-bool move_pointer_and_wait_for_change(const std::string &display_name, const std::string &title, int x, int y,
-                                      int area_x, int area_y, int area_w, int area_h)
-{
-    WindowOnDisplay program(display_name, title);
-    if (!program.found())
-        return false;
-    std::vector<unsigned long> before = program.pixels(area_x, area_y, area_w, area_h);
-    if (before.empty())
-        return false;
-    XWarpPointer(program.display, None, program.window, 0, 0, 0, 0, x, y);
-    XFlush(program.display);
-    return program.wait_for_change(before, area_x, area_y, area_w, area_h);
 }
 
 std::string display_answer()
@@ -263,15 +233,4 @@ int connections_refused(const std::string &display_name, int tries)
             refused++;
     }
     return refused;
-}
-
-bool wait_for_file_text(const std::string &path, const std::string &text, int timeout_seconds)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (file_exists(path) && read_file(path).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,19 +24,32 @@ private:
     std::string display_name;
 };
 
-// Types keys into the window of that title on `display`, the way a player's
-// keyboard would reach it. Keys are X key names ("Escape", "y", "F1", "slash").
-// Each key is held until the window shows a change or closes, that is until
-// the program has acted on it; so every key must change what the window shows.
-// False when no such window is open, a name is unknown, or a key got no answer
-// within a minute.
-bool send_keys_to_window(const std::string &display, const std::string &title, const std::vector<std::string> &keys);
+// Types keys into the window of a program run through the window driver (see
+// support/key_waits.h), the way a player's keyboard would reach it. Each key
+// is sent once the program waits for it, having taken every key before it,
+// and held until the program has taken it and waits again, or has ended: a
+// screen that reads the key's state rather than its press sees it down.
+class WindowKeyboard {
+public:
+    // The program's window has this title on `display`; it reports its waits
+    // to `key_waits`, and `ended` tells whether it has ended.
+    WindowKeyboard(const std::string &display, const std::string &title, const std::string &key_waits,
+                   std::function<bool()> ended);
 
-// Moves the pointer to (x, y) of that window and waits until the area given
-// shows a change: for a program that shows where the pointer is only while it
-// waits for input, this tells that it waits. False as above.
-bool move_pointer_and_wait_for_change(const std::string &display, const std::string &title, int x, int y,
-                                      int area_x, int area_y, int area_w, int area_h);
+    // Keys are X key names ("Escape", "y", "F1", "slash"). False when no such
+    // window is open, a name is unknown, or the program did not wait for a key
+    // within a minute.
+    bool type(const std::vector<std::string> &keys);
+
+private:
+    bool program_waits() const;
+
+    std::string display_name;
+    std::string title;
+    std::string key_waits;
+    std::function<bool()> ended;
+    int typed = 0;
+};
 
 // Whether the display that DISPLAY names takes a connection now: for the
 // message of a test whose library could not start.
@@ -44,6 +58,3 @@ std::string display_answer();
 // Connects to the display and leaves it again `tries` times, each time right
 // after the last client left; how many of the connections it refused.
 int connections_refused(const std::string &display, int tries);
-
-// Waits up to `timeout_seconds` until `path` exists and holds `text`.
-bool wait_for_file_text(const std::string &path, const std::string &text, int timeout_seconds);

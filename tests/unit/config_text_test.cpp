@@ -2,7 +2,6 @@
 
 #include "core/trace_log.h"
 #include "support/file_trouble.h"
-#include "support/scratch_dir.h"
 #include "support/test_support.h"
 
 #include <allegro.h>
@@ -122,8 +121,7 @@ protected:
     std::string trace() { return file_exists("tracelog.txt") ? read_file("tracelog.txt") : ""; }
 
     CurrentDirGuard back;
-    ScratchDir scratch;
-    const std::string &dir = scratch.path;
+    const std::string dir = make_temp_dir();
 };
 
 TEST_F(ConfigFileTest, AGoodFileIsReadAsTheLibraryReadsIt)

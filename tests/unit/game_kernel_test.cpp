@@ -287,7 +287,7 @@ public:
 // The keyboard of the quit question, through the library's hooks: nothing
 // waits in the buffer, and whenever the game reads a key it gets the next
 // answer, typed at that moment (Y once the answers run out). Answering lets
-// go of Esc.
+// go of Esc. The typed keys' hooks come back when it goes.
 struct AnsweringKeyboard {
     static std::deque<int> answers;
     static std::vector<int> asked_at_tick;
@@ -313,7 +313,7 @@ struct AnsweringKeyboard {
         answers = keys;
         asked_at_tick.clear();
     }
-    ~AnsweringKeyboard() { install_keyboard_hooks(nullptr, nullptr); }
+    ~AnsweringKeyboard() { install_typed_keys(); }
 };
 std::deque<int> AnsweringKeyboard::answers;
 std::vector<int> AnsweringKeyboard::asked_at_tick;
@@ -337,12 +337,19 @@ protected:
         KernelInMemory::TearDown();
     }
 
-    // Esc held from the given ticks on until the question is answered; a
-    // loop that does not end by tick 300 is asked to.
-    void press_esc_at(std::vector<int> ticks)
+    // Esc held from tick `first` on until the question is answered, and again
+    // from `gap` ticks after each answer; a loop that does not end by tick 300
+    // is asked to. Counted from the answers, not from fixed ticks: on a busy
+    // machine the game may run many ticks in one burst before it asks.
+    void press_esc_after_each_answer(int first, int gap)
     {
-        watcher.on_tick = [ticks](int tick) {
-            if (tick > 300 || std::find(ticks.begin(), ticks.end(), tick) != ticks.end())
+        watcher.on_tick = [gap, next = first, answers = size_t(0)](int tick) mutable {
+            const std::vector<int> &asked = AnsweringKeyboard::asked_at_tick;
+            if (asked.size() > answers) {
+                answers = asked.size();
+                next = tick + gap;
+            }
+            if (tick > 300 || tick == next)
                 key[KEY_ESC] = 1;
         };
     }
@@ -353,16 +360,16 @@ protected:
 TEST_F(KernelLoop, AnyAnswerButYToEndGameGoesOnPlaying)
 {
     load(TestLevel());
-    press_esc_at({3, 8, 13});
+    press_esc_after_each_answer(3, 5);
     AnsweringKeyboard keyboard(watcher, {KEY_ESC << 8 | 27, KEY_N << 8 | 'n'});
     EXPECT_EQ(kernel().game_loop(), LEVEL_QUIT);
 
     // Asked once for each Esc, and played on after Esc and after N.
     const std::vector<int> &asked = AnsweringKeyboard::asked_at_tick;
     ASSERT_EQ(asked.size(), 3u) << "the loop ended after the first question";
-    EXPECT_TRUE(asked[0] >= 3 && asked[0] < 8) << asked[0];
-    EXPECT_TRUE(asked[1] >= 8 && asked[1] < 13) << asked[1];
-    EXPECT_GE(asked[2], 13);
+    EXPECT_GE(asked[0], 3);
+    EXPECT_GE(asked[1], asked[0] + 5) << "asked twice for one Esc";
+    EXPECT_GE(asked[2], asked[1] + 5) << "asked twice for one Esc";
     EXPECT_LE(asked[2], 300);
 }
 

@@ -4,7 +4,6 @@
 #include "core/trace_log.h"
 #include "frontend/game_menu.h"
 #include "support/datafile_builder.h"
-#include "support/scratch_dir.h"
 #include "support/screen_text.h"
 #include "support/scripted_input.h"
 #include "support/test_support.h"
@@ -136,8 +135,7 @@ TEST(PlayerConfiguration, ASaveIsReadBackAndTheNextSaveWritesTheSameBytes)
 {
     ensure_allegro();
     CurrentDirGuard back;
-    ScratchDir scratch;
-    ASSERT_EQ(chdir(scratch.path.c_str()), 0);
+    ASSERT_EQ(chdir(make_temp_dir().c_str()), 0);
     for (const std::string &given : {read_file(damaged_file("cfg_grows_each_save.cfg")),
                                      std::string("[ROLVI_CONTROLLER]\nuse_mouse = 0\n[OTHER]\nx = 1\n"),
                                      std::string("[OTHER]\nx =\n"), std::string("[ROLVI _CONTROLLER]\nuse_mouse = 0\n"),

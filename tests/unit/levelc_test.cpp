@@ -1,6 +1,5 @@
 #include "game/tile_map.h"
 
-#include "support/scratch_dir.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +43,7 @@ protected:
                            dir);
     }
 
-    ScratchDir scratch;
-    const std::string &dir = scratch.path;
+    const std::string dir = make_temp_dir();
 };
 
 TEST_F(LevelcTest, WritesTheSameLevelFileOnEveryRun)
@@ -173,8 +171,7 @@ protected:
     std::string installed(const std::string &name) { return read_file(levels + "/" + name); }
     std::string built(const std::string &name) { return read_file(binary + "/staged_levels/" + name); }
 
-    ScratchDir scratch;
-    const std::string dir = scratch.path, project = dir + "/project", binary = dir + "/build",
+    const std::string dir = make_temp_dir(), project = dir + "/project", binary = dir + "/build",
                       sources = dir + "/sources", levels = dir + "/game/levels";
 };
 

@@ -93,10 +93,10 @@ TEST_F(QMenuRun, ArrowsEnterAndSpaceWorkWithTheKeyboardSwitchedOffButItsBindings
 
 // A menu on the test's clock: every logic tick reads the joystick once and
 // sees the next frame, as on a machine that keeps up with the timer. The stick
-// is held down for the first `held` ticks, then button 1 alone is pressed.
+// is held up or down for the first `held` ticks, then button 1 alone is pressed.
 class HeldStickMenu : public CQMenu, public CInputDevices {
 public:
-    explicit HeldStickMenu(unsigned int held) : held(held) {}
+    HeldStickMenu(bool up, unsigned int held) : up(up), held(held) {}
 
     void poll_keyboard_if_needed() override {}
     bool key_down(int) override { return false; }
@@ -109,7 +109,7 @@ public:
     {
         stick = JOYSTICK_INFO();
         stick.num_buttons = 1;
-        stick.stick[0].axis[1].d2 = frame <= held;
+        (up ? stick.stick[0].axis[1].d1 : stick.stick[0].axis[1].d2) = frame <= held;
         stick.button[0].b = frame > held;
         return &stick;
     }
@@ -118,28 +118,34 @@ protected:
     unsigned int current_frame() const override { return frame; }
 
 private:
+    bool up;
     unsigned int held;
     unsigned int frame = 0;
     JOYSTICK_INFO stick;
 };
 
-TEST_F(QMenuRun, AHeldStickMovesOnceEveryThreeTicksTenItemsASecond)
+TEST_F(QMenuRun, AHeldStickMovesOnceEveryThreeTicksTenItemsASecondEitherWay)
 {
+    const int items = 40;
     struct Case {
         unsigned int held;
-        int chosen;
+        int moves;
     } cases[] = {
         // The first two ticks are locked; a move locks the next two.
         {2, 0}, {3, 1}, {5, 1}, {6, 2}, {30, 10},
     };
-    for (const Case &c : cases) {
-        HeldStickMenu menu(c.held);
-        for (int i = 0; i < 40; i++)
-            menu.add_item("Item " + std::to_string(i));
-        menu.set_destination(frame);
-        set_input_devices(&menu);
-        EXPECT_EQ(menu.do_the_menu(0), c.chosen) << "held for " << c.held << " ticks";
-        set_input_devices(nullptr);
+    for (bool up : {false, true}) {
+        for (const Case &c : cases) {
+            HeldStickMenu menu(up, c.held);
+            for (int i = 0; i < items; i++)
+                menu.add_item("Item " + std::to_string(i));
+            menu.set_destination(frame);
+            set_input_devices(&menu);
+            // Up from the first item wraps round to the last.
+            int expected = up ? (items - c.moves) % items : c.moves;
+            EXPECT_EQ(menu.do_the_menu(0), expected) << (up ? "up" : "down") << " for " << c.held << " ticks";
+            set_input_devices(nullptr);
+        }
     }
 }
 

@@ -1,12 +1,10 @@
 #include "core/replace_file.h"
 
 #include "support/file_trouble.h"
-#include "support/scratch_dir.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,18 +19,6 @@ namespace {
 
 // As big as a level file.
 const std::string LEVEL(132000, 'L');
-
-std::vector<std::string> names_in(const std::string &dir)
-{
-    std::vector<std::string> names;
-    DIR *folder = opendir(dir.c_str());
-    while (dirent *entry = readdir(folder))
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-            names.push_back(entry->d_name);
-    closedir(folder);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct stat status_of(const std::string &path)
 {
@@ -53,8 +38,7 @@ protected:
         ASSERT_EQ(link(path(name).c_str(), path(name + ".other_name").c_str()), 0);
     }
 
-    ScratchDir scratch;
-    const std::string &dir = scratch.path;
+    const std::string dir = make_temp_dir();
 };
 
 TEST_F(ReplaceFileTest, WritesWhatThePathNamesAndLeavesNothingElse)

@@ -1,6 +1,7 @@
 #include "core/screen_utils.h"
 
 #include "support/test_support.h"
+#include "support/typed_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,8 @@ TEST_F(ScreenUtilsTest, ShadowTextLiesThreePixelsDownAndRight)
 
 TEST_F(ScreenUtilsTest, WaitEndsOnAMouseButton)
 {
-    // Without a mouse driver the button state stays as set.
-    if (mouse_driver)
-        GTEST_SKIP() << "a mouse driver would overwrite the button state";
+    // Without a mouse driver (no test leaves one) the button state stays as set.
+    ASSERT_EQ(mouse_driver, nullptr) << "a mouse driver would overwrite the button state";
     mouse_b = 1;
     wait_for_input();
     mouse_b = 0;
@@ -67,7 +67,8 @@ TEST_F(ScreenUtilsTest, WaitEndsOnAMouseButton)
 // what wait_for_input asks of it. One key waits in the buffer from the start,
 // as if pressed during the first settle time. The library's clearing asks once
 // more after it has read the buffer empty; the question after that is the
-// wait looking for input, and that is when the ending key is pressed.
+// wait looking for input, and that is when the ending key is pressed. The
+// typed keys' hooks come back when it goes.
 struct HookedKeyboard {
     static std::deque<int> buffer;
     static std::vector<int> read;  // what left the buffer, in order
@@ -102,7 +103,7 @@ struct HookedKeyboard {
         read.clear();
         empty_answers_after_early = 0;
     }
-    ~HookedKeyboard() { install_keyboard_hooks(nullptr, nullptr); }
+    ~HookedKeyboard() { install_typed_keys(); }
 };
 std::deque<int> HookedKeyboard::buffer;
 std::vector<int> HookedKeyboard::read;

@@ -196,24 +196,17 @@ TEST_F(TileSetTest, MissingDatafileOrTextFailsWithTheSwitchOff)
     EXPECT_TRUE(map->load_tile_set(no_text.c_str()));
 }
 
-// A folder of its own under $TMPDIR (else /tmp), current while the test runs,
-// with the trace switched on into it; all of it goes when the test ends.
+// A scratch folder, current while the test runs, with the trace switched on
+// into it.
 class TracedScratchFolder {
 public:
-    TracedScratchFolder()
+    TracedScratchFolder() : path(make_temp_dir())
     {
-        const char *tmp = getenv("TMPDIR");
-        path = std::string(tmp && *tmp ? tmp : "/tmp") + "/rolvi-numbers-XXXXXX";
-        if (!mkdtemp(&path[0]) || chdir(path.c_str()) != 0)
+        if (path.empty() || chdir(path.c_str()) != 0)
             ADD_FAILURE() << "no scratch folder " << path;
         trace_disabled = false;
     }
-    ~TracedScratchFolder()
-    {
-        trace_disabled = true;
-        unlink(trace_file().c_str());
-        rmdir(path.c_str());
-    }
+    ~TracedScratchFolder() { trace_disabled = true; }
     std::string trace() const { return file_exists(trace_file()) ? read_file(trace_file()) : ""; }
 
 private:

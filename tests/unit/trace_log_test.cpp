@@ -76,20 +76,36 @@ TEST(RaiseErrorDeathTest, ShowsTheMessageWithALineEndAndExitsMinusOne)
                 ::testing::ExitedWithCode(255), "CGameKernel::init\\(\\)\nERROR: unable to create 42\n");
 }
 
+// The xmessage stand-in keeps the message it is handed, byte for byte, in a
+// file of the test's own. The death test runs the test's body again in a
+// child, which inherits the file's name from here; the name goes with the test.
+class RecordedMessage {
+public:
+    RecordedMessage()
+    {
+        if (!getenv("XMESSAGE_RECORD"))
+            setenv("XMESSAGE_RECORD", (make_temp_dir() + "/message").c_str(), 1);
+        path = getenv("XMESSAGE_RECORD");
+    }
+    ~RecordedMessage() { unsetenv("XMESSAGE_RECORD"); }
+    RecordedMessage(const RecordedMessage &) = delete;
+    RecordedMessage &operator=(const RecordedMessage &) = delete;
+
+    std::string text() const { return read_file(path); }
+
+private:
+    std::string path;
+};
+
 TEST(RaiseErrorDeathTest, AMessageEndingInALineEndGoesOutWithOneMore)
 {
     ensure_allegro();
-    // The xmessage stand-in keeps the message it is handed, byte for byte. The
-    // death test runs this body again in a child, which inherits the file's
-    // name from here.
-    if (!getenv("XMESSAGE_RECORD"))
-        setenv("XMESSAGE_RECORD", (make_temp_dir() + "/message").c_str(), 1);
-    const std::string record = getenv("XMESSAGE_RECORD");
+    RecordedMessage record;
 
     // The library's message box adds a line end only where none ends the
     // text, so a message that ends in one shows whether the report added its own.
     EXPECT_EXIT(raise_error("%s at %d x %d\n", "no mode", 640, 480), ::testing::ExitedWithCode(255), "no mode");
-    EXPECT_EQ(read_file(record), "no mode at 640 x 480\n\n");
+    EXPECT_EQ(record.text(), "no mode at 640 x 480\n\n");
 }
 
 TEST(RaiseErrorDeathTest, CutsAnOverlongMessageToItsBuffer)
