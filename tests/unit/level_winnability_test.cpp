@@ -62,7 +62,7 @@ std::string identifier(const std::string &text)
 // levels numbered in the order of their file names.
 std::vector<ShippedLevel> shipped_levels()
 {
-    const std::string out_dir = game_dir() + "/levels/";
+    const std::string out_dir = std::string(ROLVI_STAGED_LEVELS_DIR) + "/";
     std::vector<ShippedLevel> levels;
     for (const std::string &source : sorted_files(LEVELS_SOURCE_DIR + "/single", ".lvl")) {
         const std::string stem = fs::path(source).stem().string();

@@ -78,4 +78,7 @@ function(rolvi_build_levels target)
             -DMANIFEST=${CMAKE_CURRENT_BINARY_DIR}/built_levels.txt -P ${ROLVI_INSTALL_LEVELS_SCRIPT}
     DEPENDS ${outputs}
     VERBATIM)
+  # The levels as built, for the tests that prove they can be won: the game's
+  # folder may hold a player's edit instead.
+  set_target_properties(${target} PROPERTIES STAGED_LEVELS_DIR ${staging})
 endfunction()
