@@ -1,0 +1,78 @@
+// Loading each of the game's data files through the game's checked wrapper,
+// next to the library's own load_datafile of the same file. Both are timed in
+// turn within every iteration, so the machine's load falls on both alike; the
+// counters give the median of each and the wrapper's cost as a multiple of
+// the library's (goal: at most 1.25).
+// Run under a display (scripts/with-display build/bench/rolvi_bench).
+
+#include "core/datafile.h"
+
+#include <allegro.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool start_library()
+{
+    static const bool started = [] {
+        if (!system_driver && allegro_init() != 0)
+            return false;
+        // Pictures are converted to the depth the game plays at, as when it loads them.
+        set_color_depth(32);
+        set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+        return true;
+    }();
+    return started;
+}
+
+template <typename Load>
+double seconds_to(Load load)
+{
+    auto start = std::chrono::steady_clock::now();
+    load();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+void BM_LoadShippedDatafile(benchmark::State &state, const char *name)
+{
+    if (!start_library()) {
+        state.SkipWithError("the library needs an X display");
+        return;
+    }
+    const std::string path = std::string(ROLVI_GAME_DIR) + "/" + name;
+    std::vector<double> library, wrapper;
+    for (auto _ : state) {
+        DATAFILE *plain = nullptr;
+        library.push_back(seconds_to([&] { plain = load_datafile(path.c_str()); }));
+        if (!plain) {
+            state.SkipWithError("the library cannot load the file");
+            return;
+        }
+        unload_datafile(plain);
+
+        CWDatafile checked;
+        wrapper.push_back(seconds_to([&] { checked.load_datafile(path.c_str()); }));
+    }
+    state.counters["library_ms"] = median(library) * 1e3;
+    state.counters["wrapper_ms"] = median(wrapper) * 1e3;
+    state.counters["ratio"] = median(wrapper) / median(library);
+}
+
+BENCHMARK_CAPTURE(BM_LoadShippedDatafile, intro, "intro.dat")->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadShippedDatafile, gui, "gui.dat")->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadShippedDatafile, sprites, "sprites.dat")->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadShippedDatafile, backgr, "backgr.dat")->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadShippedDatafile, tileset, "tileset.dat")->Iterations(15)->Unit(benchmark::kMillisecond);
+
+}  // namespace
