@@ -1,8 +1,9 @@
 // Loading each of the game's data files through the game's checked wrapper,
 // next to the library's own load_datafile of the same file. Both are timed in
-// turn within every iteration, so the machine's load falls on both alike; the
-// counters give the median of each and the wrapper's cost as a multiple of
-// the library's (goal: at most 1.25).
+// turn within every iteration, in the processor time of this thread (the
+// kernel's work for it included), so that other programs on a busy machine
+// weigh on neither; the counters give the median of each and the wrapper's
+// cost as a multiple of the library's (goal: at most 1.25).
 // Run under a display (scripts/with-display build/bench/rolvi_bench).
 
 #include "core/datafile.h"
@@ -11,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,19 @@ bool start_library()
     return started;
 }
 
+double thread_seconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
 template <typename Load>
 double seconds_to(Load load)
 {
-    auto start = std::chrono::steady_clock::now();
+    double start = thread_seconds();
     load();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return thread_seconds() - start;
 }
 
 double median(std::vector<double> samples)
@@ -69,10 +77,10 @@ void BM_LoadShippedDatafile(benchmark::State &state, const char *name)
     state.counters["ratio"] = median(wrapper) / median(library);
 }
 
-BENCHMARK_CAPTURE(BM_LoadShippedDatafile, intro, "intro.dat")->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadShippedDatafile, gui, "gui.dat")->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadShippedDatafile, sprites, "sprites.dat")->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadShippedDatafile, backgr, "backgr.dat")->Iterations(15)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LoadShippedDatafile, tileset, "tileset.dat")->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadShippedDatafile, intro, "intro.dat")->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadShippedDatafile, gui, "gui.dat")->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadShippedDatafile, sprites, "sprites.dat")->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadShippedDatafile, backgr, "backgr.dat")->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadShippedDatafile, tileset, "tileset.dat")->Iterations(21)->Unit(benchmark::kMillisecond);
 
 }  // namespace
