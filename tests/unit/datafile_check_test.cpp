@@ -630,8 +630,13 @@ TEST_F(DatafileCheckTest, ASingleObjectIsLoadedOnlyFromASoundFileAndOnlyOfItsKin
     unload_datafile_object(text);
     EXPECT_EQ(load_checked_datafile_object(good.c_str(), "B2_BMP", DAT_BITMAP), nullptr);
     EXPECT_EQ(load_checked_datafile_object(good.c_str(), "B3_BMP", DAT_BITMAP), nullptr);
-    // A name cut short by the library's buffers would find another object.
-    EXPECT_EQ(load_checked_datafile_object(good.c_str(), ("B1_BMP" + std::string(1100, ' ')).c_str(), 0), nullptr);
+    // Cut short by the library's buffer of 1024 bytes, with the memory file's
+    // name before it, a long name would find an object of its first 1000 or so bytes.
+    std::string cut_short;
+    for (int length = 990; length < 1020; length++)
+        cut_short += datafile_object("DATA", "cut short", std::string(length, 'N'));
+    std::string cut = write("cut.dat", datafile_bytes(cut_short.insert(0, big_endian(30, 4))));
+    EXPECT_EQ(load_checked_datafile_object(cut.c_str(), std::string(1100, 'N').c_str(), 0), nullptr);
 
     CDatafileCheck check;
     EXPECT_EQ(check.load_object(write("damaged.dat", read_file(good) + "x").c_str(), "B1_BMP", DAT_BITMAP), nullptr);
