@@ -8,7 +8,7 @@
 OpenCounter::OpenCounter(const std::string &path) : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), watch(-1)
 {
     if (fd >= 0)
-        watch = inotify_add_watch(fd, path.c_str(), IN_OPEN);
+        watch = inotify_add_watch(fd, path.c_str(), IN_OPEN | IN_CLOSE);
 }
 
 OpenCounter::~OpenCounter()

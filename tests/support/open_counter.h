@@ -4,7 +4,9 @@
 
 // Counts the opens of one file through inotify. The kernel queues the event
 // while the open itself runs, so once the code under test has returned, the
-// count is complete: nothing is waited for.
+// count is complete: nothing is waited for. The kernel merges identical events
+// in a row, so closes are watched too: they keep one open after another apart
+// (opens that overlap may still count as one).
 class OpenCounter {
 public:
     explicit OpenCounter(const std::string &path);
