@@ -7,35 +7,20 @@
 
 class CUnpackedDatafile;
 
-// Bytes a picture's pixel takes in a datafile (8, 15, 16, 24, 32 bits, or -32
-// for 32 bits with alpha): 32-bit pixels without alpha are stored as three
-// bytes. 0 for a depth the library does not read.
-int stored_pixel_bytes(int depth);
-
-// True for the kinds that the library's loaders keep as the bytes they hold
-// (plain data, palettes, kinds of one's own), false for those they build
-// objects from.
-bool kind_is_held_as_bytes(long kind);
-
 // A change to the bytes of a datafile: [from, to) becomes `bytes`.
 struct DatafileSplice {
     size_t from, to;
     std::vector<unsigned char> bytes;
 };
 
-// Walks every object of a datafile the way the library's loaders will read
-// it, and keeps the first reason they could not read it safely: counts and
-// sizes that do not fit the bytes, pictures and samples beyond sane bounds,
-// lines of sprites or ranges of fonts that would lead them astray. An object
-// packed on its own is unpacked and checked as its loader would read it; the
-// splices say how to hand it over unpacked, so that the library never
-// unpacks it itself.
+// Walks a datafile the way the library's loaders will read it, object by
+// object, and keeps the first reason they could not read it safely: counts
+// and sizes that do not fit the bytes, damage to an object's contents (see
+// CObjectContentsCheck). An object packed on its own is unpacked and checked
+// as its loader would read it; the splices say how to hand it over unpacked,
+// so that the library never unpacks it itself.
 class CDatafileWalk {
 public:
-    // A picture or a glyph is at most this many pixels a side.
-    static const int MOST_PIXELS_A_SIDE = 4096;
-    // A sample holds at least one and at most this many sample frames.
-    static const long MOST_SAMPLE_FRAMES = 1L << 24;
     // Datafiles nested in datafiles go no deeper than this.
     static const int MOST_NESTING = 16;
 

@@ -1,7 +1,7 @@
 #include "game/campaign_levels.h"
 
 #include "core/datafile_check.h"
-#include "core/datafile_walk.h"
+#include "core/object_contents_check.h"
 
 #include <allegro.h>
 

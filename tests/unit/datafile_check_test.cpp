@@ -2,6 +2,7 @@
 
 #include "core/datafile.h"
 #include "core/datafile_walk.h"
+#include "core/object_contents_check.h"
 #include "support/datafile_builder.h"
 #include "support/open_counter.h"
 #include "support/test_support.h"
@@ -511,7 +512,7 @@ std::vector<Damage> damage()
         // Samples.
         {"a sample of 12 bits", one("SAMP", big_endian(12, 2) + sample_payload(8, 4).substr(2)), "12 bits"},
         {"a sample of no sound", one("SAMP", sample_payload(16, 0)), "a length of 0 sample frames"},
-        {"a sample beyond the length bound", one("SAMP", sample_payload(8, CDatafileWalk::MOST_SAMPLE_FRAMES + 1)),
+        {"a sample beyond the length bound", one("SAMP", sample_payload(8, CObjectContentsCheck::MOST_SAMPLE_FRAMES + 1)),
          "a length of 16777217 sample frames"},
         {"a sample of a negative length", one("SAMP", sample_payload(8, 1).substr(0, 4) + big_endian(-1, 4)),
          "a length of -1 sample frames"},
