@@ -5,6 +5,10 @@
 // weigh on neither; the counters give the median of each and the wrapper's
 // cost as a multiple of the library's (goal: at most 1.25).
 // Run under a display (scripts/with-display build/bench/rolvi_bench).
+// Where a page fault is dear (virtual machines), both loads depend on how
+// much freed memory the allocator keeps, which moves with what was freed
+// before; MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=268435456 in
+// the environment keeps it all and leaves the loaders' own work to compare.
 
 #include "core/datafile.h"
 
