@@ -55,15 +55,16 @@ size_t CLzssUnpacker::unpack_to(size_t end)
             }
             size_t n = std::min(left, end - made);
             unsigned char *to = output + made;
+            const unsigned char *from = to - distance;
             size_t i = 0;
             if (distance >= BLOCK && output_room - made >= BLOCK) {
                 // Bytes past the n copied are written over later.
-                std::memcpy(to, to - distance, BLOCK);
+                std::memcpy(to, from, BLOCK);
                 i = BLOCK;
             }
             // A copy from nearer back repeats the bytes it has just written.
             for (; i < n; i++)
-                to[i] = to[i - distance];
+                to[i] = from[i];
             made += n;
             left -= n;
             continue;
