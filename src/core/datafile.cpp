@@ -57,7 +57,7 @@ bool CWDatafile::load_datafile(const char *file)
 
     char path[PATH_SIZE];
     resolve_data_path(path, file);
-    datafile = CDatafileCheck().check(path) ? ::load_datafile(path) : NULL;
+    datafile = load_checked_datafile(path);
     if (!datafile) {
         if (datafile_errors_are_fatal)
             raise_error("FATAL ERROR\nCWDatafile::load_datafile(\"%s\") failed\nFile not found or can't be loaded",

@@ -2,47 +2,47 @@
 
 #include <allegro.h>
 
+#include <memory>
 #include <string>
 
-// The library's datafile readers trust every count, size and kind they read:
-// a damaged or hostile file makes them allocate what it claims, call a loader
-// that does not exist or free memory twice. So every datafile the game hands
-// to them passes this check first. It reads the file as the library would
-// (whole-file compression undone by the library's own reader) and walks every
-// object the way the library's loaders will, refusing whatever they could not
-// read safely: counts and sizes that do not fit the bytes, pictures and
-// samples beyond sane bounds, fonts without glyphs, objects compressed on
-// their own, and the kinds the game never reads but the library would parse.
+class CMemoryFile;
+
+// The one way the game hands a datafile to the library's loaders. Those
+// trust every count, size and kind they read: a damaged or hostile file makes
+// them allocate what it claims, call a loader that does not exist or free
+// memory twice. So the file is read once, checked as the loaders will read it
+// (see CDatafileWalk), and exactly the bytes checked reach the loaders,
+// through a memory file and unpacked, whatever later happens to the file on
+// disk. A refusal is traced with its reason.
 class CDatafileCheck {
 public:
-    // A picture or glyph has at least one and at most this many pixels a side.
-    static const int MOST_PIXELS_A_SIDE = 4096;
-    // A sample holds at least one and at most this many sample frames.
-    static const long MOST_SAMPLE_FRAMES = 1L << 24;
-    // Datafiles nested in datafiles go no deeper than this.
-    static const int MOST_NESTING = 16;
+    // The whole datafile at `path` (a file name as it stands: a '#' in it is
+    // part of the name), or NULL.
+    DATAFILE *load(const char *path);
+    // The object `object_name` of that datafile, as the library's
+    // load_datafile_object finds it, when it is of `kind` (DAT_BITMAP,
+    // DAT_FONT, ...; 0 for any kind). NULL for a refused file, as for a
+    // missing object or one of another kind.
+    DATAFILE *load_object(const char *path, const char *object_name, int kind);
 
-    // True when the datafile at `path` may be handed to the library's loaders.
-    // A refusal is traced with its reason.
-    bool check(const char *path);
-
-    // Why the last check refused its file; empty after one that passed.
+    // Why the last load failed; empty after one that worked and after a
+    // missing object.
     const std::string &fault() const { return why; }
+    // After a failed load: there was no datafile at all (no such file, not
+    // readable, or other bytes than a datafile's).
+    bool found_no_datafile() const { return no_datafile; }
 
 private:
-    bool refuse(const char *path, const std::string &reason);
+    template <typename Load>
+    DATAFILE *through_check(const char *path, long longest_name, Load load);
+    std::unique_ptr<CMemoryFile> checked_copy(const char *path, long longest_name);
+    std::unique_ptr<CMemoryFile> refuse(const char *path, const std::string &reason, bool no_datafile_there = false);
 
     std::string why;
+    bool no_datafile = false;
 };
 
-// True when the library's packfile reader may open `name`. A name holding a
-// '#' ("campaign.fmp#1_MAP") makes the reader look for an object of the
-// datafile named before the last '#' first, so such a datafile must pass the
-// check, with no object name longer than 511 bytes; a name without '#' opens
-// a plain file.
-bool packfile_name_is_safe(const char *name);
-
-// The library's load_datafile_object for a datafile that passes the check,
-// keeping only an object of the given kind (DAT_BITMAP, DAT_FONT, ...). NULL
-// for a refused file, as for a missing file or object or one of another kind.
+// CDatafileCheck().load(path).
+DATAFILE *load_checked_datafile(const char *path);
+// CDatafileCheck().load_object(path, object_name, kind).
 DATAFILE *load_checked_datafile_object(const char *path, const char *object_name, int kind);

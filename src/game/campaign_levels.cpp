@@ -1,10 +1,41 @@
 #include "game/campaign_levels.h"
 
 #include "core/datafile_check.h"
+#include "core/object_contents_check.h"
 
 #include <allegro.h>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool read_plain_file(const char *name, std::string &bytes)
+{
+    FILE *file = fopen(name, "rb");
+    if (!file)
+        return false;
+    char block[16384];
+    size_t got;
+    bytes.clear();
+    while ((got = fread(block, 1, sizeof block, file)) > 0)
+        bytes.append(block, got);
+    bool failed = ferror(file);
+    fclose(file);
+    return !failed;
+}
+
+// A level may be stored as any kind the library keeps as plain bytes.
+bool take_level_bytes(DATAFILE *level, std::string &bytes)
+{
+    bool held_as_bytes = kind_is_held_as_bytes(level->type);
+    if (held_as_bytes)
+        bytes.assign(static_cast<const char *>(level->dat), level->size);
+    unload_datafile_object(level);
+    return held_as_bytes;
+}
+
+}  // namespace
 
 bool campaign_level_name(char *out, size_t size, const char *campaign, int n)
 {
@@ -15,13 +46,23 @@ bool campaign_level_name(char *out, size_t size, const char *campaign, int n)
     return true;
 }
 
+bool read_level_file(const char *name, std::string &bytes)
+{
+    const char *hash = strrchr(name, '#');
+    if (hash && hash != name && hash[1]) {
+        std::string campaign(name, hash - name);
+        CDatafileCheck check;
+        DATAFILE *level = check.load_object(campaign.c_str(), hash + 1, 0);
+        if (level)
+            return take_level_bytes(level, bytes);
+        if (!check.found_no_datafile())
+            return false;
+    }
+    return read_plain_file(name, bytes);
+}
+
 bool campaign_level_exists(const char *level_name)
 {
-    if (!packfile_name_is_safe(level_name))
-        return false;
-    PACKFILE *probe = pack_fopen(level_name, "r");
-    if (!probe)
-        return false;
-    pack_fclose(probe);
-    return true;
+    std::string bytes;
+    return read_level_file(level_name, bytes);
 }

@@ -1,8 +1,8 @@
 #include "game/tile_map.h"
 
 #include "core/config_text.h"
-#include "core/datafile_check.h"
 #include "core/replace_file.h"
+#include "game/campaign_levels.h"
 #include "game/tile_drawing.h"
 
 #include <cstdlib>
@@ -67,39 +67,48 @@ bool CTileMap::is_passable(int x, int y, int layer)
     return !tile_types[tile].solid;
 }
 
+namespace {
+
+// The bytes of a level file from the front; EOF past the end, as the
+// library's readers give.
+class LevelBytes {
+public:
+    explicit LevelBytes(const std::string &bytes) : bytes(bytes) {}
+
+    int next() { return at < bytes.size() ? (unsigned char)bytes[at++] : EOF; }
+
+private:
+    const std::string &bytes;
+    size_t at = 0;
+};
+
+}  // namespace
+
 bool CTileMap::load_map(const char *file)
 {
     indispensable_left = 0;
 
-    // A campaign's level is read from inside a datafile, which must be sound.
-    if (!packfile_name_is_safe(file))
+    std::string bytes;
+    if (!read_level_file(file, bytes))
         return true;
-    PACKFILE *f = pack_fopen(file, "r");
-    if (!f)
-        return true;
+    LevelBytes level(bytes);
 
-    for (int i = 0; i < MAGIC_SIZE; i++) {
-        if (pack_getc(f) != (unsigned char)LEVEL_MAGIC[i]) {
-            pack_fclose(f);
+    for (int i = 0; i < MAGIC_SIZE; i++)
+        if (level.next() != (unsigned char)LEVEL_MAGIC[i])
             return true;
-        }
-    }
 
-    start_x = pack_getc(f);
-    start_y = pack_getc(f);
-    time_minutes = pack_getc(f);
-    time_seconds = pack_getc(f);
+    start_x = level.next();
+    start_y = level.next();
+    time_minutes = level.next();
+    time_seconds = level.next();
 
     for (int layer = 0; layer < LAYERS; layer++) {
         for (int x = 0; x < MAP_SIZE; x++) {
             for (int y = 0; y < MAP_SIZE; y++) {
-                int tile = pack_feof(f) ? EOF : pack_getc(f);
-                // A read error shows as EOF without the end flag; either way
-                // the level is incomplete.
-                if (tile == EOF) {
-                    pack_fclose(f);
+                int tile = level.next();
+                // The level is incomplete.
+                if (tile == EOF)
                     return true;
-                }
                 grid[x][y][layer] = tile;
                 if (layer == 1 && tile_types[tile].indispensable)
                     indispensable_left++;
@@ -107,10 +116,8 @@ bool CTileMap::load_map(const char *file)
         }
     }
 
-    background = pack_getc(f);
-    music = pack_getc(f);
-
-    pack_fclose(f);
+    background = level.next();
+    music = level.next();
     return false;
 }
 

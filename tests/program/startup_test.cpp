@@ -1,13 +1,32 @@
 #include "driven_game.h"
+#include "support/datafile_builder.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A BMP file of 2 x 2 pixels at 24 bits, one of them clear (magenta).
+std::string small_bitmap_file()
+{
+    auto little = [](unsigned long value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; i++)
+            out.push_back(char((value >> (8 * i)) & 0xFF));
+        return out;
+    };
+    std::string rows = std::string("\xff\x00\xff\x10\x20\x30", 6) + std::string(2, '\0') +
+                       std::string("\x40\x50\x60\x70\x80\x90", 6) + std::string(2, '\0');
+    return "BM" + little(54 + rows.size(), 4) + little(0, 4) + little(54, 4) + little(40, 4) + little(2, 4) +
+           little(2, 4) + little(1, 2) + little(24, 2) + little(0, 4) + little(rows.size(), 4) +
+           little(2835, 4) + little(2835, 4) + little(0, 4) + little(0, 4) + rows;
+}
 
 TEST(Startup, AWholeRunTracesMainAndTheApplicationInOrder)
 {
@@ -47,6 +66,32 @@ TEST(Startup, AWholeRunTracesMainAndTheApplicationInOrder)
     std::vector<std::string> tail(lines.end() - 3, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"", "main() finished", "Stops 3D software rendered scene -> destroy_scene()"}));
     EXPECT_LT(text.find("CMain()::~CMain()"), text.find("main() finished"));
+}
+
+TEST(Startup, DatafilesSavedObjectByObjectAndHoldingKindsTheGameNeverReadsLeadToTheMainMenu)
+{
+    std::string dir = make_driven_game_dir();
+    for (const std::string name : {"intro.dat", "gui.dat"}) {
+        // A file of its own in place of the link to the game's.
+        std::string bytes = read_file(dir + "/" + name);
+        ASSERT_EQ(unlink((dir + "/" + name).c_str()), 0);
+        write_file(dir + "/" + name, bytes);
+        ASSERT_TRUE(run_dat_tool({"-c1", "-s1", "-w", name}, dir)) << name;
+    }
+    std::string track("\x00\x90\x3c\x40\x60\x80\x3c\x40\x00\xff\x2f\x00", 12);
+    write_file(dir + "/tune.mid", "MThd" + big_endian(6, 4) + big_endian(0, 2) + big_endian(1, 2) + big_endian(96, 2) +
+                                      "MTrk" + big_endian((long)track.size(), 4) + track);
+    write_file(dir + "/sprite.bmp", small_bitmap_file());
+    ASSERT_TRUE(run_dat_tool({"-c1", "-s1", "gui.dat", "-a", "tune.mid", "-t", "MIDI"}, dir));
+    ASSERT_TRUE(run_dat_tool({"-c1", "-s1", "gui.dat", "-a", "sprite.bmp", "-t", "RLE"}, dir));
+
+    ProcessResult run = run_driven_game(dir, QUIT_FROM_MAIN_MENU, {"-w", "-nosound", "-trace"});
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    std::string trace = read_file(dir + "/tracelog.txt");
+    EXPECT_EQ(trace.find("refused"), std::string::npos) << trace;
+    std::string missing;
+    EXPECT_TRUE(in_order(lines_of(trace), {"\tStarting main menu", "main() finished"}, &missing))
+        << "missing or out of order: " << missing << "\n" << trace;
 }
 
 TEST(Startup, TracingAppendsRunAfterRunAndIsOffByDefaultAndOnlyARunWithSoundSetsItUp)

@@ -6,6 +6,9 @@
 
 // Small datafiles for tests, packed with the library's own dat tool.
 
+// Runs the library's dat tool in `dir` with these arguments; false when it fails.
+bool run_dat_tool(const std::vector<std::string> &arguments, const std::string &dir);
+
 // Adds the files to uncompressed `dat_path` (created when missing) as objects of `type`
 // ("DATA", "BMP", "SAMP"), named as the tool names them: "stone.bmp" becomes
 // STONE_BMP. False when the tool fails.
@@ -31,11 +34,22 @@ std::string datafile_body(std::initializer_list<std::string> objects);
 // One object: its NAME property when a name is given, its kind ("BMP ",
 // "FILE", ...), the chunk's two sizes and the payload.
 std::string datafile_object(const std::string &kind, const std::string &payload, const std::string &name = "");
+// The same packed on its own by the library's packer: the packed size, then
+// the unpacked size negated.
+std::string datafile_packed_object(const std::string &kind, const std::string &payload, const std::string &name = "");
+// Bytes as the library's packer packs them (without the "slh!" a packed file
+// starts with).
+std::string lzss_packed(const std::string &bytes);
 // Payloads as the library's readers read them: a picture of that depth
 // (-32 with alpha), a sample (negative bits: stereo), a font of ranges that
 // each hold glyphs of one size.
 std::string bitmap_payload(int depth, int w, int h);
 std::string sample_payload(int bits, long frames);
+// A run-length sprite: each line's counts, a positive one followed by that
+// many pixels, a negative one leaving pixels clear; the line ends are added.
+std::string rle_sprite_payload(int depth, int w, int h, const std::vector<std::vector<long>> &lines);
+// A tune of one track holding these bytes, the other 31 empty.
+std::string midi_payload(const std::string &track);
 struct FontRange {
     int depth;  // 1 or 255: one bit a pixel; 0 or 8, 15, 16, 24, 32: colour
     long first, last;

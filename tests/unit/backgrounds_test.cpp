@@ -152,21 +152,24 @@ TEST_F(BackgroundsTest, DamagedDatafileCountsAsHavingNoPicture)
     expect_default(backgrounds->get_background_bitmap(damaged_file("dat_doublefree_min.dat").c_str(), 0));
 }
 
-TEST_F(BackgroundsTest, PathLongerThanTheCacheGivesTheDefaultSafely)
+TEST_F(BackgroundsTest, APathLongerThanTheCacheLoadsButIsNeverCached)
 {
-    // The library opens no path this long, so such a picture is never cached.
+    // Cut to the cache's size, the path could be taken for another one.
     std::string deep = dir;
     while (deep.size() < 1100) {
         deep += "/" + std::string(200, 'd');
         ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
     }
     std::string long_file = deep + "/backgr.dat";
-    // The dat tool cannot reach such paths either: pack here, then move.
+    // The dat tool cannot reach such paths: pack here, then move.
     ASSERT_TRUE(make_datafile(dir + "/deep.dat", {{"b1.bmp", 4, 4, 255, 0, 0}}));
     ASSERT_EQ(rename((dir + "/deep.dat").c_str(), long_file.c_str()), 0);
 
     backgrounds->get_background_bitmap(backgr.c_str(), 1);
-    expect_default(backgrounds->get_background_bitmap(long_file.c_str(), 1));
+    BITMAP *picture = backgrounds->get_background_bitmap(long_file.c_str(), 1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->w, 4);
+    EXPECT_STREQ(backgrounds->cached_path, "");
     EXPECT_EQ(backgrounds->get_background_bitmap(backgr.c_str(), 1)->w, 32);
 }
 

@@ -1,17 +1,71 @@
 #include "core/datafile_check.h"
 
+#include "core/datafile.h"
+#include "core/datafile_walk.h"
+#include "core/object_contents_check.h"
 #include "support/datafile_builder.h"
+#include "support/open_counter.h"
 #include "support/test_support.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Draws every font of a loaded datafile, nested ones too, as the game draws
+// text: masked and on a background, in the middle and at the edges.
+void draw_fonts(DATAFILE *data, BITMAP *on)
+{
+    for (DATAFILE *entry = data; entry->type != DAT_END; entry++) {
+        if (entry->type == DAT_FILE)
+            draw_fonts(static_cast<DATAFILE *>(entry->dat), on);
+        if (entry->type != DAT_FONT)
+            continue;
+        FONT *font = static_cast<FONT *>(entry->dat);
+        for (int x : {-3, 20, on->w - 4})
+            for (int background : {-1, 0})
+                textout_ex(on, font, "Az0 ~\xc4\x80", x, on->h / 2, makecol(255, 255, 0), background);
+    }
+}
+
+// What the library loaded from one file and what it loaded through the check
+// from another: the same objects, kind by kind, with the same sizes and, for
+// objects kept as bytes, the same bytes.
+void expect_same_objects(DATAFILE *expected, DATAFILE *loaded, const std::string &where)
+{
+    int n = 0;
+    for (; expected[n].type != DAT_END; n++) {
+        ASSERT_NE(loaded[n].type, DAT_END) << where << ": object " << n << " is missing";
+        const DATAFILE &a = expected[n], &b = loaded[n];
+        ASSERT_EQ(a.type, b.type) << where << ": object " << n;
+        EXPECT_STREQ(get_datafile_property(&a, DAT_NAME), get_datafile_property(&b, DAT_NAME)) << where;
+        // A datafile's size is the size stored, its packed objects' sizes included.
+        if (a.type != DAT_FILE) {
+            EXPECT_EQ(a.size, b.size) << where << ": object " << n;
+        }
+        if (a.type == DAT_FILE) {
+            expect_same_objects(static_cast<DATAFILE *>(a.dat), static_cast<DATAFILE *>(b.dat), where + " nested");
+        } else if (a.type == DAT_BITMAP) {
+            BITMAP *p = static_cast<BITMAP *>(a.dat), *q = static_cast<BITMAP *>(b.dat);
+            EXPECT_TRUE(p->w == q->w && p->h == q->h) << where << ": object " << n;
+        } else if (a.type == DAT_SAMPLE) {
+            EXPECT_EQ(static_cast<SAMPLE *>(a.dat)->len, static_cast<SAMPLE *>(b.dat)->len) << where;
+        } else if (kind_is_held_as_bytes(a.type) && a.size == b.size) {
+            EXPECT_EQ(std::memcmp(a.dat, b.dat, a.size), 0) << where << ": object " << n;
+        }
+    }
+    EXPECT_EQ(loaded[n].type, DAT_END) << where << ": more objects than the library loaded";
+}
 
 class DatafileCheckTest : public ::testing::Test {
 protected:
@@ -19,7 +73,10 @@ protected:
     {
         ensure_allegro();
         dir = make_temp_dir();
+        canvas = create_bitmap(64, 24);
     }
+
+    void TearDown() override { destroy_bitmap(canvas); }
 
     std::string write(const std::string &name, const std::string &bytes)
     {
@@ -27,7 +84,28 @@ protected:
         return dir + "/" + name;
     }
 
+    // True when the file passes the check. Then what it loaded is compared
+    // with what the library loads from the file itself, and its fonts drawn.
+    bool passes(const std::string &path, std::string &fault)
+    {
+        CDatafileCheck check;
+        DATAFILE *checked = check.load(path.c_str());
+        fault = check.fault();
+        if (!checked)
+            return false;
+        DATAFILE *plain = load_datafile(path.c_str());
+        if (plain)
+            expect_same_objects(plain, checked, path);
+        else
+            ADD_FAILURE() << path << " passed, but the library does not load it";
+        unload_datafile(plain);
+        draw_fonts(checked, canvas);
+        unload_datafile(checked);
+        return true;
+    }
+
     std::string dir;
+    BITMAP *canvas = nullptr;
 };
 
 struct Case {
@@ -44,10 +122,21 @@ std::string nested_body(int depth)
     return body;
 }
 
+// A proportional font of the older format: glyphs of 4 x 3 pixels.
+std::string proportional_font(int glyphs)
+{
+    std::string bytes = big_endian(-1, 2);
+    for (int i = 0; i < glyphs; i++)
+        bytes += bitmap_payload(8, 4, 3).substr(2);
+    return bytes;
+}
+
 // One object of each kind the library reads, in each form it reads.
 std::vector<Case> sound_files()
 {
     const std::string text = datafile_object("DATA", "[TILE_1]\nspr = STONE\n", "TEXT");
+    const std::string tune = midi_payload(std::string("\x00\x90\x3c\x40\x60\x80\x3c\x40\x00\xff\x2f\x00", 12));
+    const std::vector<std::vector<long>> lines = {{2, -2}, {-1, 3}, {}};
     return {
         {"pictures of every depth",
          datafile_bytes(datafile_body({datafile_object("BMP ", bitmap_payload(8, 3, 2)),
@@ -59,6 +148,17 @@ std::vector<Case> sound_files()
         {"pictures at the size bound",
          datafile_bytes(datafile_body({datafile_object("BMP ", bitmap_payload(8, 4096, 1)),
                                        datafile_object("BMP ", bitmap_payload(8, 1, 4096))}))},
+        {"run-length sprites of every depth",
+         datafile_bytes(datafile_body({datafile_object("RLE ", rle_sprite_payload(8, 4, 3, lines)),
+                                       datafile_object("RLE ", rle_sprite_payload(15, 4, 3, lines)),
+                                       datafile_object("RLE ", rle_sprite_payload(16, 4, 3, lines)),
+                                       datafile_object("RLE ", rle_sprite_payload(24, 4, 3, lines)),
+                                       datafile_object("RLE ", rle_sprite_payload(32, 4, 3, lines)),
+                                       datafile_object("RLE ", rle_sprite_payload(-32, 4, 3, lines))}))},
+        {"compiled sprites and a tune",
+         datafile_bytes(datafile_body({datafile_object("CMP ", bitmap_payload(16, 3, 2)),
+                                       datafile_object("XCMP", bitmap_payload(8, 3, 2)),
+                                       datafile_object("MIDI", tune)}))},
         {"samples of 8 and 16 bits, mono and stereo",
          datafile_bytes(datafile_body({datafile_object("SAMP", sample_payload(8, 5)),
                                        datafile_object("SAMP", sample_payload(-8, 5)),
@@ -74,33 +174,228 @@ std::vector<Case> sound_files()
                                        datafile_object("FONT", font_payload({{16, 32, 40, 4, 5}})),
                                        datafile_object("FONT", font_payload({{24, 32, 40, 4, 5}})),
                                        datafile_object("FONT", font_payload({{32, 32, 40, 4, 5}}))}))},
-        {"fonts of the two older formats",
+        {"font ranges out of order, overlapping, empty; glyphs drawn as nothing",
          datafile_bytes(datafile_body(
-             {datafile_object("FONT", big_endian(8, 2) + std::string(224 * 8, '\x11')),
-              datafile_object("FONT", big_endian(-1, 2) + bitmap_payload(8, 6, 9).substr(2) +
-                                          bitmap_payload(8, 4, 3).substr(2))}))},
+             {datafile_object("FONT", font_payload({{1, 65, 70, 5, 9}, {1, 32, 40, 5, 9}, {1, 36, 50, 3, 4},
+                                                    {1, 100, 99, 5, 9}, {1, 120, 121, 6, 0}})),
+              // An empty range's depth is never used: the library's tool writes whatever its memory held.
+              datafile_object("FONT", font_payload({{0x50, 32, 31, 1, 1}})),
+              datafile_object("FONT", font_payload({{8, 65, 67, 0, 5}, {8, 32, 31, 1, 1}}))}))},
+        {"fonts of the two older formats",
+         datafile_bytes(datafile_body({datafile_object("FONT", big_endian(8, 2) + std::string(224 * 8, '\x11')),
+                                       datafile_object("FONT", proportional_font(2))}))},
+        {"a proportional font of all its glyphs and bytes its loader never reads",
+         datafile_bytes(datafile_body({datafile_object("FONT", proportional_font(224) + "\xff\xff\xff")}))},
         {"texts, bytes of a kind of our own, nothing at all",
          datafile_bytes(datafile_body({text, datafile_object("ABCD", "\x01\x02"), datafile_object("DATA", "")}))},
         {"a nested datafile and an empty one",
          datafile_bytes(datafile_body({datafile_object("FILE", datafile_body({text}), "INNER"),
                                        datafile_object("FILE", datafile_body({}))}))},
-        {"datafiles nested as deep as they may", datafile_bytes(nested_body(CDatafileCheck::MOST_NESTING))},
+        {"datafiles nested as deep as they may", datafile_bytes(nested_body(CDatafileWalk::MOST_NESTING))},
         {"properties of every sort, a long name",
          datafile_bytes(datafile_body({"propORIG" + big_endian(3, 4) + "a.b" + "propXYZW" + big_endian(0, 4) + text,
                                        datafile_object("DATA", "x", std::string(600, 'N'))}))},
+        {"objects packed on their own, in datafiles nested plain and packed",
+         datafile_bytes(datafile_body(
+             {datafile_packed_object("BMP ", bitmap_payload(24, 30, 20), "PICTURE"),
+              datafile_object("FILE", datafile_body({datafile_packed_object("DATA", std::string(500, 'a'), "AS")})),
+              datafile_packed_object("FILE", datafile_body({datafile_packed_object("DATA", "inner text, inner text"),
+                                                            text, datafile_packed_object("SAMP", sample_payload(-16, 90))})),
+              datafile_packed_object("DATA", "")}))},
+        {"a datafile packed whole",
+         "slh!" + lzss_packed("ALL." + datafile_body({text, datafile_object("BMP ", bitmap_payload(16, 40, 30))}))},
         {"no objects", datafile_bytes(datafile_body({}))},
     };
 }
 
-TEST_F(DatafileCheckTest, WellFormedObjectsOfEveryKindPassAndTheLibraryLoadsThem)
+TEST_F(DatafileCheckTest, WellFormedObjectsOfEveryKindPassAndLoadAsTheLibraryLoadsThem)
 {
     for (const Case &c : sound_files()) {
-        std::string path = write("sound.dat", c.bytes);
-        CDatafileCheck check;
-        EXPECT_TRUE(check.check(path.c_str())) << c.what << ": " << check.fault();
-        DATAFILE *data = load_datafile(path.c_str());
-        EXPECT_NE(data, nullptr) << c.what;
-        unload_datafile(data);
+        std::string path = write("sound.dat", c.bytes), fault;
+        EXPECT_TRUE(passes(path, fault)) << c.what << ": " << fault;
+    }
+}
+
+// Source files the library's dat tool grabs objects from.
+class DatToolTable : public DatafileCheckTest {
+protected:
+    void SetUp() override
+    {
+        DatafileCheckTest::SetUp();
+        write_pictures();
+        write_fonts();
+        write_sounds();
+        write_file(dir + "/text.txt", "[TILE_1]\nspr = STONE\n");
+        // With -r, each folder becomes a nested datafile; a picture in one is
+        // taken for a font, of no glyphs.
+        ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((dir + "/folder/inner").c_str(), 0755), 0);
+        write_file(dir + "/folder/inner/sound.wav", read_file(dir + "/16s.wav"));
+        write_file(dir + "/folder/picture.bmp", read_file(dir + "/picture.bmp"));
+        write_file(dir + "/folder/tune.mid", read_file(dir + "/tune.mid"));
+    }
+
+    // A picture with clear (magenta) pixels, the same with an alpha channel,
+    // and grids of glyphs: one colour on clear (one bit), several colours
+    // (8 bits), and in true colour.
+    void write_pictures()
+    {
+        BITMAP *picture = create_bitmap_ex(32, 7, 5);
+        for (int y = 0; y < 5; y++)
+            for (int x = 0; x < 7; x++)
+                putpixel(picture, x, y, (x + y) % 3 ? makecol32(40 * x, 50 * y, 90) : makecol32(255, 0, 255));
+        save_bitmap((dir + "/picture.bmp").c_str(), picture, NULL);
+        for (int y = 0; y < 5; y++)
+            for (int x = 0; x < 7; x++)
+                putpixel(picture, x, y, makeacol32(40 * x, 50 * y, 90, 30 * x + 20));
+        save_bitmap((dir + "/alpha.tga").c_str(), picture, NULL);
+        destroy_bitmap(picture);
+
+        PALETTE palette;
+        for (int i = 0; i < PAL_SIZE; i++)
+            palette[i] = RGB{(unsigned char)(i / 4), (unsigned char)(63 - i / 4), (unsigned char)(i % 64), 0};
+        write_grid(dir + "/mono.pcx", 8, palette, [](int, int, int) { return 1; });
+        write_grid(dir + "/colour.pcx", 8, palette, [](int glyph, int x, int y) { return 1 + (glyph + x + y) % 5; });
+        write_grid(dir + "/truecolour.tga", 24, palette,
+                   [](int glyph, int x, int y) { return makecol24(30 * glyph, 20 * x, 25 * y + 10); });
+    }
+
+    // Three glyphs of 3 to 5 x 6 pixels in boxes of the border colour, as
+    // the library grabs a font from a picture.
+    template <typename Colour>
+    void write_grid(const std::string &path, int depth, PALETTE palette, Colour colour)
+    {
+        BITMAP *grid = create_bitmap_ex(depth, 20, 8);
+        int border = depth == 8 ? 255 : makecol_depth(depth, 255, 255, 0);
+        clear_to_color(grid, border);
+        for (int glyph = 0, x0 = 1; glyph < 3; x0 += 4 + glyph + 1, glyph++)
+            for (int y = 0; y < 6; y++)
+                for (int x = 0; x < 3 + glyph; x++)
+                    putpixel(grid, x0 + x, 1 + y, (x + y + glyph) % 2 ? colour(glyph, x, y) : 0);
+        save_bitmap(path.c_str(), grid, palette);
+        destroy_bitmap(grid);
+    }
+
+    // Fonts of the GRX format: proportional, with a glyph of no width, with
+    // no glyphs; one of the BIOS format; and a script joining ranges of them.
+    void write_fonts()
+    {
+        write_file(dir + "/proportional.fnt", grx_font(65, 67, {5, 2, 7}));
+        write_file(dir + "/no_width.fnt", grx_font(65, 67, {5, 0, 7}));
+        write_file(dir + "/no_glyphs.fnt", grx_font(65, 64, {}));
+        std::string bios(2048, '\0');
+        for (size_t i = 0; i < bios.size(); i++)
+            bios[i] = char(i * 7);
+        write_file(dir + "/bios.fnt", bios);
+        write_file(dir + "/script.txt", "proportional.fnt 0x100 0x102\nbios.fnt 0x20 0x30\n");
+    }
+
+    static std::string little_endian(long value, int bytes)
+    {
+        std::string out;
+        for (int i = 0; i < bytes; i++)
+            out.push_back(char((value >> (8 * i)) & 0xFF));
+        return out;
+    }
+
+    // Glyphs 8 pixels high, of the given widths, from `first` to `last`.
+    static std::string grx_font(int first, int last, const std::vector<int> &widths)
+    {
+        std::string bytes = little_endian(0x19590214, 4) + little_endian(0, 4) + little_endian(8, 2) +
+                            little_endian(8, 2) + little_endian(first, 2) + little_endian(last, 2) +
+                            little_endian(0, 2) + std::string(38, '\0');
+        for (int w : widths)
+            bytes += little_endian(w, 2);
+        for (int w : widths)
+            bytes += std::string((size_t)(w + 7) / 8 * 8, '\x81');
+        return bytes;
+    }
+
+    void write_sounds()
+    {
+        for (int bits : {8, 16})
+            for (int channels : {1, 2})
+                write_file(dir + "/" + std::to_string(bits) + (channels == 2 ? "s" : "m") + ".wav",
+                           wav(bits, channels, 40));
+        // One track: a note on and off, then its end.
+        std::string track("\x00\x90\x3c\x40\x60\x80\x3c\x40\x00\xff\x2f\x00", 12);
+        write_file(dir + "/tune.mid", "MThd" + big_endian(6, 4) + big_endian(0, 2) + big_endian(1, 2) +
+                                          big_endian(96, 2) + "MTrk" + big_endian((long)track.size(), 4) + track);
+    }
+
+    static std::string wav(int bits, int channels, int frames)
+    {
+        int frame_bytes = bits / 8 * channels;
+        std::string data;
+        for (int i = 0; i < frames * frame_bytes; i++)
+            data.push_back(char(i * 37));
+        return "RIFF" + little_endian(36 + (long)data.size(), 4) + "WAVEfmt " + little_endian(16, 4) +
+               little_endian(1, 2) + little_endian(channels, 2) + little_endian(11025, 4) +
+               little_endian(11025 * frame_bytes, 4) + little_endian(frame_bytes, 2) + little_endian(bits, 2) +
+               "data" + little_endian((long)data.size(), 4) + data;
+    }
+};
+
+struct ToolCase {
+    const char *what;
+    // One run of the tool after "-cN -s1 file.dat" for each list.
+    std::vector<std::vector<std::string>> runs;
+    // The library loads it, but drawing a one-bit glyph of no width writes
+    // on past its line without end: refused all the same.
+    bool refused = false;
+};
+
+std::vector<ToolCase> tool_cases()
+{
+    std::vector<ToolCase> cases;
+    for (const char *depth : {"8", "15", "16", "24", "32"}) {
+        cases.push_back({"a picture", {{"-bpp", depth, "-a", "picture.bmp", "-t", "BMP"}}});
+        cases.push_back({"a run-length sprite", {{"-bpp", depth, "-a", "picture.bmp", "-t", "RLE"}}});
+    }
+    cases.push_back({"a picture with alpha", {{"-bpp", "32", "-a", "alpha.tga", "-t", "BMP"}}});
+    cases.push_back({"a run-length sprite with alpha", {{"-bpp", "32", "-a", "alpha.tga", "-t", "RLE"}}});
+    cases.push_back({"a compiled sprite", {{"-bpp", "16", "-a", "picture.bmp", "-t", "CMP"}}});
+    cases.push_back({"a mode-X compiled sprite", {{"-bpp", "8", "-a", "picture.bmp", "-t", "XCMP"}}});
+    cases.push_back({"a one-bit font from a picture", {{"-a", "mono.pcx", "-t", "FONT"}}});
+    cases.push_back({"a colour font from a picture", {{"-a", "colour.pcx", "-t", "FONT"}}});
+    cases.push_back({"a true-colour font from a picture", {{"-a", "truecolour.tga", "-t", "FONT"}}});
+    cases.push_back({"a proportional font", {{"-a", "proportional.fnt", "-t", "FONT"}}});
+    cases.push_back({"a font of no glyphs", {{"-a", "no_glyphs.fnt", "-t", "FONT"}}});
+    cases.push_back({"a fixed-width font", {{"-a", "bios.fnt", "-t", "FONT"}}});
+    cases.push_back({"a font joined from ranges of others", {{"-a", "script.txt", "-t", "FONT"}}});
+    cases.push_back({"a font with a one-bit glyph of no width", {{"-a", "no_width.fnt", "-t", "FONT"}}, true});
+    cases.push_back({"samples of 8 and 16 bits, mono and stereo",
+                     {{"-a", "8m.wav", "8s.wav", "16m.wav", "16s.wav", "-t", "SAMP"}}});
+    cases.push_back({"a tune", {{"-a", "tune.mid", "-t", "MIDI"}}});
+    cases.push_back({"a palette", {{"-a", "colour.pcx", "-t", "PAL"}}});
+    cases.push_back({"plain data", {{"-a", "text.txt", "-t", "DATA"}}});
+    cases.push_back({"nested datafiles of every kind the tool guesses", {{"-r", "-a", "folder"}}});
+    cases.push_back({"properties of our own, a long name",
+                     {{"-a", "text.txt", "-t", "DATA"},
+                      {"TEXT_TXT", "XYZW=a value", "NAME=" + std::string(60, 'N')}}});
+    return cases;
+}
+
+TEST_F(DatToolTable, WhatTheLibrarysToolWritesPassesInEveryCompressionModeIfTheLibraryLoadsIt)
+{
+    int file = 0;
+    for (const ToolCase &c : tool_cases()) {
+        for (const char *mode : {"-c0", "-c1", "-c2"}) {
+            std::string name = "case" + std::to_string(file++) + ".dat", where = std::string(c.what) + " " + mode;
+            for (const std::vector<std::string> &run : c.runs) {
+                std::vector<std::string> arguments = {mode, "-s1", name};
+                arguments.insert(arguments.end(), run.begin(), run.end());
+                ASSERT_TRUE(run_dat_tool(arguments, dir)) << where;
+            }
+            std::string path = dir + "/" + name, fault;
+            DATAFILE *plain = load_datafile(path.c_str());
+            ASSERT_NE(plain, nullptr) << where << ": the library does not load what its tool wrote";
+            unload_datafile(plain);
+            EXPECT_EQ(passes(path, fault), !c.refused) << where << ": " << fault;
+            if (c.refused) {
+                EXPECT_NE(fault.find("a glyph of 0 x 8 pixels"), std::string::npos) << where << ": " << fault;
+            }
+        }
     }
 }
 
@@ -120,15 +415,14 @@ TEST_F(DatafileCheckTest, EveryShippedDatafileAndCampaignPasses)
     }
     EXPECT_GE(files.size(), 6u);
     for (const std::string &file : files) {
-        CDatafileCheck check;
-        EXPECT_TRUE(check.check(file.c_str())) << file << ": " << check.fault();
-        EXPECT_TRUE(packfile_name_is_safe((file + "#1_MAP").c_str())) << file;
+        std::string fault;
+        EXPECT_TRUE(passes(file, fault)) << file << ": " << fault;
     }
 }
 
 struct Damage {
     const char *what;
-    std::string body;  // after "slh.ALL."
+    std::string body;   // after "slh.ALL."
     const char *fault;  // a part of the reason given
 };
 
@@ -137,10 +431,25 @@ std::string one(const std::string &kind, const std::string &payload)
     return datafile_body({datafile_object(kind, payload)});
 }
 
+// An object packed on its own: `packed` stands for its packed bytes, `size`
+// for its unpacked size.
+std::string packed(const std::string &kind, const std::string &bytes, long size)
+{
+    return datafile_body({kind + big_endian((long)bytes.size(), 4) + big_endian(-size, 4) + bytes});
+}
+
+// The size a run-length sprite claims, set to another.
+std::string with_size(std::string sprite, long size)
+{
+    return sprite.replace(6, 4, big_endian(size, 4));
+}
+
 std::vector<Damage> damage()
 {
     const std::string picture = bitmap_payload(24, 2, 2);
     const std::string glyphs = font_payload({{1, 32, 34, 5, 9}});
+    const std::string sprite = rle_sprite_payload(16, 4, 2, {{2, -2}, {4}});
+    const std::string ten = "0123456789";
     return {
         // The structure.
         {"a negative object count", big_endian(-1, 4), "claims -1 objects"},
@@ -151,16 +460,29 @@ std::vector<Damage> damage()
          "a property claims -5"},
         {"an object cut off in its sizes", big_endian(1, 4) + "propXYZW" + big_endian(0, 4) + "DATA" + big_endian(1, 4),
          "is cut off"},
-        {"an object compressed on its own", big_endian(1, 4) + "DATA" + big_endian(1, 4) + big_endian(-1, 4) + "x",
-         "compressed on its own"},
         {"an object of two sizes", big_endian(1, 4) + "DATA" + big_endian(2, 4) + big_endian(1, 4) + "xy",
          "two different sizes"},
         {"an object larger than the file", big_endian(1, 4) + "DATA" + big_endian(9, 4) + big_endian(9, 4) + "x",
          "claims 9 bytes"},
         {"an object without a kind", one("\xff\xff\xff\xff", "x"), "has no kind"},
-        {"a kind the game never reads", one("RLE ", picture), "never reads"},
         {"a nested datafile with bytes to spare", one("FILE", datafile_body({}) + "x"), "1 bytes follow"},
-        {"datafiles nested too deep", nested_body(CDatafileCheck::MOST_NESTING + 1), "nests too deep"},
+        {"datafiles nested too deep", nested_body(CDatafileWalk::MOST_NESTING + 1), "nests too deep"},
+        // Objects packed on their own.
+        {"a packed object of too few packed bytes", packed("DATA", lzss_packed(ten), 20), "fewer than its 20 bytes"},
+        {"a packed object of a token cut off", packed("DATA", "x", 1), "fewer than its 1 bytes"},
+        {"a packed object with packed bytes to spare", packed("DATA", lzss_packed(ten), 9), "more than its 9 bytes"},
+        {"a packed object with a token to spare", packed("DATA", lzss_packed(ten) + "\xff", 10),
+         "more than its 10 bytes"},
+        {"a packed object of bytes left to chance",
+         packed("DATA", std::string("\x00\xfa\xf0", 3), 3), "unpacks to bytes left to chance"},
+        {"a packed object claiming more than its bytes can hold", packed("DATA", lzss_packed(ten), 1000),
+         "claims to unpack to 1000 bytes"},
+        {"a packed object claiming more bytes than the file",
+         big_endian(1, 4) + "DATA" + big_endian(50, 4) + big_endian(-5, 4) + "abc", "claims 50 packed bytes"},
+        {"a packed object holding a damaged picture", packed("BMP ", lzss_packed(picture.substr(0, 9)), 9), "cut off"},
+        {"a packed datafile holding damage",
+         datafile_body({datafile_packed_object("FILE", datafile_body({datafile_object("DATA", "x")}) + "y")}),
+         "1 bytes follow"},
         // Pictures.
         {"a picture of an unknown depth", one("BMP ", big_endian(7, 2) + picture.substr(2)), "colour depth of 7"},
         {"a picture of no width", one("BMP ", bitmap_payload(24, 0, 2)), "0 x 2 pixels"},
@@ -170,26 +492,55 @@ std::vector<Damage> damage()
                                            big_endian(32767, 2)),
          "32767 x 32767 pixels"},
         {"a picture cut off", one("BMP ", picture.substr(0, picture.size() - 1)), "cut off"},
+        {"a compiled sprite cut off", one("CMP ", picture.substr(0, picture.size() - 1)), "cut off"},
+        // Run-length sprites.
+        {"a sprite of an unknown depth", one("RLE ", big_endian(12, 2) + sprite.substr(2)), "colour depth of 12"},
+        {"a sprite of no width", one("RLE ", rle_sprite_payload(16, 0, 1, {{}})), "0 x 1 pixels"},
+        {"a sprite line wider than the sprite", one("RLE ", rle_sprite_payload(16, 4, 1, {{3, -2}})),
+         "wider than its 4 pixels"},
+        {"a sprite line of 15 bits running the width of the line end",
+         one("RLE ", rle_sprite_payload(15, 4, 1, {{0x7C1F}})), "wider than its 4 pixels"},
+        {"a sprite line without its end", one("RLE ", sprite.substr(0, sprite.size() - 2)), "line that is cut off"},
+        {"a sprite whose pixels are cut off", one("RLE ", rle_sprite_payload(24, 4, 1, {{4}}).substr(0, 20)),
+         "line that is cut off"},
+        {"a sprite claiming more bytes than its lines", one("RLE ", with_size(sprite, 40)),
+         "claims 40 bytes for lines of"},
+        {"a sprite claiming fewer bytes than its lines", one("RLE ", with_size(sprite, 4)), "claims 4 bytes"},
+        {"an 8-bit sprite with bytes after its lines",
+         one("RLE ", with_size(rle_sprite_payload(8, 4, 1, {{2}}), 5) + "z"), "bytes after its last line"},
+        {"an 8-bit sprite cut off", one("RLE ", rle_sprite_payload(8, 4, 2, {{2}, {2}}).substr(0, 14)), "cut off"},
         // Samples.
         {"a sample of 12 bits", one("SAMP", big_endian(12, 2) + sample_payload(8, 4).substr(2)), "12 bits"},
         {"a sample of no sound", one("SAMP", sample_payload(16, 0)), "a length of 0 sample frames"},
-        {"a sample beyond the length bound", one("SAMP", sample_payload(8, CDatafileCheck::MOST_SAMPLE_FRAMES + 1)),
+        {"a sample beyond the length bound", one("SAMP", sample_payload(8, CObjectContentsCheck::MOST_SAMPLE_FRAMES + 1)),
          "a length of 16777217 sample frames"},
         {"a sample of a negative length", one("SAMP", sample_payload(8, 1).substr(0, 4) + big_endian(-1, 4)),
          "a length of -1 sample frames"},
         {"a sample cut off", one("SAMP", sample_payload(-16, 8).substr(0, 20)), "fewer than its 8 sample frames"},
+        {"a stereo sample holding a mono sample's bytes", one("SAMP", sample_payload(-16, 8).substr(0, 8 + 16)),
+         "fewer than its 8 sample frames"},
+        // Tunes.
+        {"a tune with a track of negative length", one("MIDI", big_endian(96, 2) + big_endian(-5, 4)),
+         "a track of -5 bytes"},
+        {"a tune with a track cut off", one("MIDI", midi_payload("abc").substr(0, 8)), "a track of 3 bytes"},
+        {"a tune cut off before its last track", one("MIDI", midi_payload("abc").substr(0, 20)), "is cut off"},
         // Fonts.
         {"a font of no ranges", one("FONT", big_endian(0, 4)), "no ranges"},
-        {"a font range that ends before it begins", one("FONT", font_payload({{1, 40, 39, 5, 9}})), "from 40 to 39"},
-        {"font ranges that overlap",
-         one("FONT", font_payload({{1, 32, 40, 5, 9}, {1, 40, 41, 5, 9}})), "from 40 to 41"},
+        {"a font range that ends more than one before it begins", one("FONT", font_payload({{1, 40, 38, 5, 9}})),
+         "from 40 to 38"},
+        {"a font range below the first character", one("FONT", font_payload({{1, -2, 3, 5, 9}})), "from -2"},
         {"a font range beyond the last character", one("FONT", font_payload({{1, 0x110000, 0x110000, 5, 9}})),
          "from 1114112"},
         {"one-bit and colour ranges in one font",
          one("FONT", font_payload({{1, 32, 33, 5, 9}, {8, 34, 35, 5, 9}})), "mixes"},
+        {"an empty one-bit range in a colour font", one("FONT", font_payload({{8, 34, 35, 5, 9}, {1, 32, 31, 5, 9}})),
+         "mixes"},
         {"colour glyphs of an unknown depth", one("FONT", font_payload({{224, 32, 33, 5, 9}})),
          "colour depth 224"},
-        {"a glyph of no width", one("FONT", font_payload({{1, 32, 33, 0, 9}})), "0 x 9 pixels"},
+        // Drawing one never ends the line: it writes on past the glyph.
+        {"a one-bit glyph of no width", one("FONT", font_payload({{1, 32, 33, 0, 9}})), "0 x 9 pixels"},
+        {"a colour glyph of no height", one("FONT", font_payload({{8, 32, 33, 4, 0}})), "4 x 0 pixels"},
+        {"a glyph beyond the size bound", one("FONT", font_payload({{1, 32, 32, 4097, 1}})), "4097 x 1 pixels"},
         {"a glyph cut off", one("FONT", glyphs.substr(0, glyphs.size() - 1)), "glyph that is cut off"},
         {"more glyphs than bytes",
          one("FONT", big_endian(0, 2) + big_endian(1, 2) + "\x01" + big_endian(32, 4) + big_endian(90000, 4) +
@@ -197,6 +548,7 @@ std::vector<Damage> damage()
          "more glyphs than it holds"},
         {"a fixed font of huge glyphs", one("FONT", big_endian(5000, 2)), "5000 pixels high"},
         {"a fixed font cut off", one("FONT", big_endian(8, 2) + std::string(100, '\0')), "cut off"},
+        {"a fixed font one glyph short", one("FONT", big_endian(8, 2) + std::string(223 * 8, '\x11')), "cut off"},
         {"a proportional font of no glyphs", one("FONT", big_endian(-1, 2)), "no glyphs"},
         {"a proportional font with a glyph cut off", one("FONT", big_endian(-1, 2) + big_endian(4, 2)), "cut off"},
     };
@@ -205,13 +557,13 @@ std::vector<Damage> damage()
 TEST_F(DatafileCheckTest, DamageToAnyKindOfObjectIsRefusedWithItsReason)
 {
     for (const Damage &d : damage()) {
-        std::string path = write("damaged.dat", datafile_bytes(d.body));
-        CDatafileCheck check;
-        EXPECT_FALSE(check.check(path.c_str())) << d.what;
-        EXPECT_NE(check.fault().find(d.fault), std::string::npos) << d.what << ": " << check.fault();
-        // The same datafile, nested in another, is refused as well.
-        path = write("outer.dat", datafile_bytes(datafile_body({datafile_object("FILE", d.body)})));
-        EXPECT_FALSE(check.check(path.c_str())) << "nested " << d.what;
+        std::string fault;
+        EXPECT_FALSE(passes(write("damaged.dat", datafile_bytes(d.body)), fault)) << d.what;
+        EXPECT_NE(fault.find(d.fault), std::string::npos) << d.what << ": " << fault;
+        // The same datafile nested in another, or packed whole, is refused as well.
+        EXPECT_FALSE(passes(write("outer.dat", datafile_bytes(datafile_body({datafile_object("FILE", d.body)}))), fault))
+            << "nested " << d.what;
+        EXPECT_FALSE(passes(write("packed.dat", "slh!" + lzss_packed("ALL." + d.body)), fault)) << "packed " << d.what;
     }
 }
 
@@ -220,12 +572,17 @@ TEST_F(DatafileCheckTest, FilesThatAreNoDatafilesAreRefused)
     for (const Case &c : std::vector<Case>{{"nothing", ""},
                                            {"a text", "[TILE_1]\nspr = x\n"},
                                            {"the old format", "slh.all." + std::string(8, '\0')},
-                                           {"a packed file of garbage", "slh!" + std::string(40, '\xee')}}) {
-        std::string path = write("not.dat", c.bytes);
-        EXPECT_FALSE(CDatafileCheck().check(path.c_str())) << c.what;
+                                           {"a packed file of garbage", "slh!" + std::string(40, '\xee')},
+                                           {"a packed file of nothing", "slh!"}}) {
+        CDatafileCheck check;
+        EXPECT_EQ(check.load(write("not.dat", c.bytes).c_str()), nullptr) << c.what;
+        EXPECT_TRUE(check.found_no_datafile()) << c.what;
     }
-    EXPECT_FALSE(CDatafileCheck().check((dir + "/missing.dat").c_str()));
-    EXPECT_FALSE(CDatafileCheck().check(dir.c_str()));
+    CDatafileCheck check;
+    EXPECT_EQ(check.load((dir + "/missing.dat").c_str()), nullptr);
+    EXPECT_TRUE(check.found_no_datafile());
+    EXPECT_EQ(check.load(dir.c_str()), nullptr);
+    EXPECT_EQ(check.fault(), "it cannot be opened and read to its end");
 }
 
 TEST_F(DatafileCheckTest, APackedFileMustUnpackTheSameEveryTime)
@@ -236,38 +593,16 @@ TEST_F(DatafileCheckTest, APackedFileMustUnpackTheSameEveryTime)
     auto packed = [](int copied_from) {
         return std::string("slh!") + '\x0f' + "ALL." + char(copied_from & 0xFF) + char((copied_from >> 4 & 0xF0) | 1);
     };
-    std::string zeros = write("zeros.dat", packed(0));
     CDatafileCheck check;
-    EXPECT_TRUE(check.check(zeros.c_str())) << check.fault();  // "ALL." and no objects
-    std::string unset = write("unset.dat", packed(4078 + 4));
-    EXPECT_FALSE(check.check(unset.c_str()));
+    DATAFILE *none = check.load(write("zeros.dat", packed(0)).c_str());  // "ALL." and no objects
+    ASSERT_NE(none, nullptr) << check.fault();
+    unload_datafile(none);
+    EXPECT_EQ(check.load(write("unset.dat", packed(4078 + 4)).c_str()), nullptr);
     EXPECT_EQ(check.fault(), "it unpacks to bytes left to chance");
-    EXPECT_FALSE(packfile_name_is_safe((unset + "#1_MAP").c_str()));
-    std::string set = write("set.dat", packed(4078));  // "ALL." again: a count far too large
-    EXPECT_FALSE(check.check(set.c_str()));
+    EXPECT_FALSE(check.found_no_datafile());
+    // "ALL." again: a count far too large.
+    EXPECT_EQ(check.load(write("set.dat", packed(4078)).c_str()), nullptr);
     EXPECT_NE(check.fault().find("objects"), std::string::npos) << check.fault();
-}
-
-TEST_F(DatafileCheckTest, ANameWithAHashIsSafeOnlyWhenItsDatafileIs)
-{
-    const std::string level = datafile_object("DATA", "666MAP", "1_MAP");
-    std::string good = write("good.fmp", datafile_bytes(datafile_body({level})));
-    std::string damaged = write("damaged.fmp", datafile_bytes(datafile_body({level}) + "x"));
-    // Opening an object by name reads names into a buffer of 512 bytes.
-    std::string long_name = write("long.fmp", datafile_bytes(datafile_body({datafile_object("DATA", "x", std::string(512, 'L')), level})));
-    std::string text = write("text.fmp", "not a datafile");
-
-    EXPECT_TRUE(packfile_name_is_safe((good + "#1_MAP").c_str()));
-    EXPECT_TRUE(packfile_name_is_safe((text + "#1_MAP").c_str()));  // opened as the plain file of that name
-    EXPECT_TRUE(packfile_name_is_safe((dir + "/missing.fmp#1_MAP").c_str()));
-    EXPECT_TRUE(packfile_name_is_safe(good.c_str()));
-    EXPECT_TRUE(packfile_name_is_safe(damaged.c_str()));  // no '#': a plain file
-    EXPECT_FALSE(packfile_name_is_safe((damaged + "#1_MAP").c_str()));
-    EXPECT_FALSE(packfile_name_is_safe((long_name + "#1_MAP").c_str()));
-    EXPECT_TRUE(CDatafileCheck().check(long_name.c_str()));  // loaded whole, the name is no danger
-    // Every '#' leads into a datafile that must be sound.
-    EXPECT_FALSE(packfile_name_is_safe((damaged + "#1_MAP#x").c_str()));
-    EXPECT_FALSE(CDatafileCheck().check((damaged + "#1_MAP").c_str()));
 }
 
 TEST_F(DatafileCheckTest, InputsThatOnceCrashedTheLibraryAreRefused)
@@ -275,25 +610,127 @@ TEST_F(DatafileCheckTest, InputsThatOnceCrashedTheLibraryAreRefused)
     for (const char *name : {"dat_doublefree_min.dat", "dat_badfree_min.dat", "fmp_segv_min.fmp"}) {
         std::string path = damaged_file(name);
         ASSERT_TRUE(file_exists(path)) << path;
-        EXPECT_FALSE(CDatafileCheck().check(path.c_str())) << name;
-        EXPECT_FALSE(packfile_name_is_safe((path + "#1_MAP").c_str())) << name;
-        EXPECT_EQ(load_checked_datafile_object(path.c_str(), "1_MAP", DAT_DATA), nullptr) << name;
+        CDatafileCheck check;
+        EXPECT_EQ(check.load(path.c_str()), nullptr) << name;
+        EXPECT_FALSE(check.fault().empty()) << name;
+        EXPECT_EQ(check.load_object(path.c_str(), "1_MAP", 0), nullptr) << name;
     }
 }
 
 TEST_F(DatafileCheckTest, ASingleObjectIsLoadedOnlyFromASoundFileAndOnlyOfItsKind)
 {
     std::string good = write("good.dat", datafile_bytes(datafile_body({datafile_object("BMP ", bitmap_payload(24, 3, 2), "B1_BMP"),
-                                                                       datafile_object("DATA", "text", "B2_BMP")})));
+                                                                       datafile_packed_object("DATA", "text", "B2_BMP")})));
     DATAFILE *picture = load_checked_datafile_object(good.c_str(), "B1_BMP", DAT_BITMAP);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(static_cast<BITMAP *>(picture->dat)->w, 3);
     unload_datafile_object(picture);
+    DATAFILE *text = load_checked_datafile_object(good.c_str(), "b2_bmp", 0);  // named as the library matches
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char *>(text->dat), text->size), "text");
+    unload_datafile_object(text);
     EXPECT_EQ(load_checked_datafile_object(good.c_str(), "B2_BMP", DAT_BITMAP), nullptr);
     EXPECT_EQ(load_checked_datafile_object(good.c_str(), "B3_BMP", DAT_BITMAP), nullptr);
+    // Cut short by the library's buffer of 1024 bytes, with the memory file's
+    // name before it, a long name would find an object of its first 1000 or so bytes.
+    std::string cut_short;
+    for (int length = 990; length < 1020; length++)
+        cut_short += datafile_object("DATA", "cut short", std::string(length, 'N'));
+    std::string cut = write("cut.dat", datafile_bytes(cut_short.insert(0, big_endian(30, 4))));
+    EXPECT_EQ(load_checked_datafile_object(cut.c_str(), std::string(1100, 'N').c_str(), 0), nullptr);
 
-    std::string damaged = write("damaged.dat", read_file(good) + "x");
-    EXPECT_EQ(load_checked_datafile_object(damaged.c_str(), "B1_BMP", DAT_BITMAP), nullptr);
+    CDatafileCheck check;
+    EXPECT_EQ(check.load_object(write("damaged.dat", read_file(good) + "x").c_str(), "B1_BMP", DAT_BITMAP), nullptr);
+    EXPECT_EQ(check.fault(), "1 bytes follow the last object");
+}
+
+TEST_F(DatafileCheckTest, AnObjectOfANestedDatafileIsFoundByItsPathWhenNoNameIsTooLongForTheLibrary)
+{
+    const std::string inner = datafile_object("FILE", datafile_body({datafile_object("DATA", "deep", "LEVEL")}), "SUB");
+    std::string good = write("good.fmp", datafile_bytes(datafile_body({inner})));
+    DATAFILE *level = load_checked_datafile_object(good.c_str(), "SUB/LEVEL", DAT_DATA);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char *>(level->dat), level->size), "deep");
+    unload_datafile_object(level);
+    // Opening a nested object reads every name on its way into a 512-byte buffer.
+    std::string long_name =
+        write("long.fmp", datafile_bytes(datafile_body({datafile_object("DATA", "x", std::string(512, 'L')), inner})));
+    CDatafileCheck check;
+    EXPECT_EQ(check.load_object(long_name.c_str(), "SUB/LEVEL", DAT_DATA), nullptr);
+    EXPECT_EQ(check.fault(), "a name of 512 bytes");
+    level = check.load_object(long_name.c_str(), "SUB", DAT_FILE);  // no nested lookup: no limit
+    EXPECT_NE(level, nullptr) << check.fault();
+    unload_datafile_object(level);
+}
+
+TEST_F(DatafileCheckTest, AFileIsReadOnceAndTheLoaderGetsTheBytesChecked)
+{
+    std::string file = write("once.dat", "slh!" + lzss_packed("ALL." + datafile_body({datafile_packed_object(
+                                                                       "DATA", "the level", "1_MAP")})));
+    OpenCounter counter(file);
+    ASSERT_TRUE(counter.is_watching());
+
+    DATAFILE *whole = load_checked_datafile(file.c_str());
+    ASSERT_NE(whole, nullptr);
+    unload_datafile(whole);
+    EXPECT_EQ(counter.opens(), 1) << "the whole file";
+
+    DATAFILE *object = load_checked_datafile_object(file.c_str(), "1_MAP", DAT_DATA);
+    ASSERT_NE(object, nullptr);
+    unload_datafile_object(object);
+    EXPECT_EQ(counter.opens(), 1) << "one object";
+
+    datafile_errors_are_fatal = false;
+    CWDatafile wrapper;
+    EXPECT_FALSE(wrapper.load_datafile(file.c_str()));
+    datafile_errors_are_fatal = true;
+    EXPECT_EQ(counter.opens(), 1) << "the wrapper";
+}
+
+// Lets this process's address space grow by no more than `bytes` from now on.
+bool limit_address_space_growth(size_t bytes)
+{
+    FILE *status = fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    bool read = status && fscanf(status, "%lu", &pages) == 1;
+    if (status)
+        fclose(status);
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = pages * sysconf(_SC_PAGESIZE) + bytes;
+    return read && setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+using DatafileCheckDeathTest = DatafileCheckTest;
+
+TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReason)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
+#endif
+    // Files of zeros that take no room on disk: a gigabyte packed, which may
+    // unpack to nine; and an object packed on its own claiming 70 MB.
+    auto sparse = [this](const std::string &name, const std::string &head, off_t size) {
+        std::string path = write(name, head);
+        return truncate(path.c_str(), size) == 0 ? path : std::string();
+    };
+    std::string whole = sparse("whole.dat", "slh!", 1L << 30);
+    std::string object = sparse("object.dat", datafile_bytes(big_endian(1, 4) + "DATA" + big_endian(9 << 20, 4) +
+                                                             big_endian(-(70L << 20), 4)),
+                                12 + (9 << 20) + 12);
+    ASSERT_FALSE(whole.empty() || object.empty());
+    // In a process of its own, started afresh: memory freed earlier in this
+    // one could be handed out again without growing it.
+    EXPECT_EXIT(
+        {
+            bool refused = limit_address_space_growth(32 << 20);
+            for (const std::string &file : {whole, object}) {
+                CDatafileCheck check;
+                refused = refused && !check.load(file.c_str()) &&
+                          check.fault().find("not enough memory") != std::string::npos;
+            }
+            _exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

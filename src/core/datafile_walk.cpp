@@ -1,0 +1,221 @@
+#include "core/datafile_walk.h"
+
+#include "core/datafile_bytes.h"
+#include "core/lzss_unpacker.h"
+#include "core/object_contents_check.h"
+
+#include <allegro.h>
+
+#include <cstdint>
+
+namespace {
+
+// The least bytes an object takes: its kind and the chunk's two sizes.
+const size_t SMALLEST_OBJECT = 12;
+// A chunk's two sizes.
+const size_t CHUNK_SIZES = 8;
+// Chunk sizes are stored as 32-bit signed numbers.
+const long LARGEST_CHUNK = INT32_MAX;
+
+std::string kind_name(long kind)
+{
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char c = (char)((kind >> shift) & 0xFF);
+        name += (c >= 32 && c < 127) ? c : '?';
+    }
+    return name;
+}
+
+// A chunk's two sizes, equal: how the library's loaders are handed an object
+// that was packed on its own.
+void put_chunk_sizes(unsigned char *at, long size)
+{
+    for (int copy = 0; copy < 2; copy++)
+        for (int i = 0; i < 4; i++)
+            *at++ = (unsigned char)(size >> (24 - 8 * i));
+}
+
+long growth_of(const std::vector<DatafileSplice> &splices, size_t from)
+{
+    long growth = 0;
+    for (size_t i = from; i < splices.size(); i++)
+        growth += (long)splices[i].bytes.size() - (long)(splices[i].to - splices[i].from);
+    return growth;
+}
+
+}  // namespace
+
+// The walk itself: reads as the library's loaders will, and stops at the
+// first thing that would lead them astray.
+class DatafileWalker {
+public:
+    explicit DatafileWalker(CDatafileWalk &result) : result(result), splices(&result.made) {}
+
+    // A count, then that many objects, each after its properties; the bytes
+    // end with the last object, since opening an object by name reads on to
+    // the end.
+    bool body(CDatafileBytes bytes, int depth)
+    {
+        long count;
+        if (!bytes.long_value(count))
+            return fail("the object count is cut off");
+        if (count < 0 || !bytes.has((size_t)count * SMALLEST_OBJECT))
+            return fail("claims " + std::to_string(count) + " objects in " + std::to_string(bytes.left()) + " bytes");
+        for (long n = 0; n < count;) {
+            long kind;
+            if (!bytes.long_value(kind))
+                return fail("object " + std::to_string(n) + " is cut off");
+            if (kind == DAT_PROPERTY) {
+                if (!property(bytes))
+                    return false;
+                continue;
+            }
+            if (!object(kind, bytes, depth))
+                return fail("object " + std::to_string(n) + " (" + kind_name(kind) + ") " + detail);
+            n++;
+        }
+        if (bytes.has(1))
+            return fail(std::to_string(bytes.left()) + " bytes follow the last object");
+        return true;
+    }
+
+private:
+    bool fail(const std::string &reason)
+    {
+        if (result.why.empty())
+            result.why = reason;
+        return false;
+    }
+
+    bool wrong(const std::string &text)
+    {
+        detail = text;
+        return false;
+    }
+
+    bool property(CDatafileBytes &bytes)
+    {
+        long id, size;
+        if (!bytes.long_value(id) || !bytes.long_value(size))
+            return fail("a property is cut off");
+        if (size < 0 || !bytes.has((size_t)size))
+            return fail("a property claims " + std::to_string(size) + " bytes");
+        if (id == DAT_NAME && size > result.longest_name)
+            return fail("a name of " + std::to_string(size) + " bytes");
+        return bytes.skip(size);
+    }
+
+    // A chunk: its size as stored and its size unpacked, negative when it is
+    // packed on its own.
+    bool object(long kind, CDatafileBytes &bytes, int depth)
+    {
+        size_t chunk_at = bytes.offset();
+        long stored, unpacked;
+        if (!bytes.long_value(stored) || !bytes.long_value(unpacked))
+            return wrong("is cut off");
+        if (unpacked < 0)
+            return packed_object(kind, bytes, chunk_at, stored, -unpacked, depth);
+        if (stored != unpacked)
+            return wrong("has two different sizes");
+        CDatafileBytes payload;
+        if (!bytes.take(unpacked, payload))
+            return wrong("claims " + std::to_string(unpacked) + " bytes, " + std::to_string(bytes.left()) +
+                         " are left");
+        if (kind != DAT_FILE)
+            return contents(kind, payload);
+        // The datafile grows by what its own packed objects grow unpacked.
+        size_t first = splices->size();
+        if (!nested(payload, depth))
+            return false;
+        long growth = growth_of(*splices, first);
+        if (growth == 0)
+            return true;
+        if (unpacked + growth > LARGEST_CHUNK)
+            return wrong("unpacks to more than a datafile holds");
+        DatafileSplice sizes = {chunk_at, chunk_at + CHUNK_SIZES, std::vector<unsigned char>(CHUNK_SIZES)};
+        put_chunk_sizes(sizes.bytes.data(), unpacked + growth);
+        splices->insert(splices->begin() + first, sizes);
+        return true;
+    }
+
+    // What the library's unpacker would make of the packed bytes, which must
+    // unpack to exactly the size claimed and end there: the library stops
+    // when it has that many and reads on into the next object when it has
+    // not, while opening an object by name skips the stored size.
+    bool packed_object(long kind, CDatafileBytes &bytes, size_t chunk_at, long stored, long size, int depth)
+    {
+        CDatafileBytes packed;
+        if (stored < 0 || !bytes.take(stored, packed))
+            return wrong("claims " + std::to_string(stored) + " packed bytes, " + std::to_string(bytes.left()) +
+                         " are left");
+        if (size > LARGEST_CHUNK || size / (long)CLzssUnpacker::MOST_UNPACKED_PER_PACKED_BYTE > stored)
+            return wrong("claims to unpack to " + std::to_string(size) + " bytes");
+        DatafileSplice unpacked = {chunk_at, bytes.offset(), std::vector<unsigned char>(CHUNK_SIZES + size)};
+        CLzssUnpacker unpacker(unpacked.bytes.data() + CHUNK_SIZES, size);
+        unpacker.feed(packed.here(), stored, true);
+        size_t got = unpacker.unpack_to(size);
+        if (unpacker.reached_unset_byte())
+            return wrong("unpacks to bytes left to chance");
+        if (got < (size_t)size)
+            return wrong("unpacks to fewer than its " + std::to_string(size) + " bytes");
+        if (unpacker.copy_unfinished() || unpacker.consumed() != (size_t)stored)
+            return wrong("unpacks to more than its " + std::to_string(size) + " bytes");
+        CDatafileBytes plain(unpacked.bytes.data(), CHUNK_SIZES, unpacked.bytes.size());
+        if (kind == DAT_FILE ? !nested_packed(plain, unpacked, depth) : !contents(kind, plain))
+            return false;
+        if (unpacked.bytes.size() - CHUNK_SIZES > (size_t)LARGEST_CHUNK)
+            return wrong("unpacks to more than a datafile holds");
+        put_chunk_sizes(unpacked.bytes.data(), (long)unpacked.bytes.size() - (long)CHUNK_SIZES);
+        splices->push_back(std::move(unpacked));
+        return true;
+    }
+
+    bool contents(long kind, CDatafileBytes payload)
+    {
+        CObjectContentsCheck check;
+        return check.check(kind, payload) || wrong(check.fault());
+    }
+
+    bool nested(CDatafileBytes payload, int depth)
+    {
+        if (depth >= CDatafileWalk::MOST_NESTING)
+            return wrong("nests too deep");
+        if (!body(payload, depth + 1))
+            return wrong("holds a damaged datafile");
+        return true;
+    }
+
+    // A datafile packed whole as one object: its own packed objects are
+    // unpacked into it in turn.
+    bool nested_packed(CDatafileBytes plain, DatafileSplice &unpacked, int depth)
+    {
+        std::vector<DatafileSplice> inner;
+        std::vector<DatafileSplice> *outer = splices;
+        splices = &inner;
+        bool sound = nested(plain, depth);
+        splices = outer;
+        if (!sound || inner.empty())
+            return sound;
+        // The splices count from the front of the same bytes, sizes included.
+        std::vector<unsigned char> whole;
+        put_spliced(unpacked.bytes.data(), unpacked.bytes.size(), inner, [&](const unsigned char *at, size_t n) {
+            whole.insert(whole.end(), at, at + n);
+            return true;
+        });
+        unpacked.bytes.swap(whole);
+        return true;
+    }
+
+    CDatafileWalk &result;
+    std::vector<DatafileSplice> *splices;
+    std::string detail;
+};
+
+bool CDatafileWalk::walk(CUnpackedDatafile &datafile)
+{
+    why.clear();
+    made.clear();
+    // After "ALL.", which the datafile was opened by.
+    return DatafileWalker(*this).body(CDatafileBytes(datafile, 4), 0);
+}

@@ -1,0 +1,107 @@
+#include "core/lzss_unpacker.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A back-reference copies at least this many bytes.
+const size_t SHORTEST_COPY = 3;
+// The most bytes a token takes: a flag byte and a back-reference.
+const size_t LONGEST_TOKEN = 3;
+// Copies of bytes at least this far back go as one block of this size.
+const size_t BLOCK = 16;
+
+}  // namespace
+
+CLzssUnpacker::CLzssUnpacker(unsigned char *out, size_t room) : out(out), room(room) {}
+
+void CLzssUnpacker::feed(const unsigned char *bytes, size_t count, bool is_last)
+{
+    packed = bytes;
+    size = count;
+    last = is_last;
+    at = 0;
+    hungry = false;
+}
+
+// Tokens: one flag bit, then a byte as it is or a back-reference of two
+// bytes, twelve bits of window position and four of length. Unpacked byte k
+// was written to the window at (FIRST_WRITTEN + k) % WINDOW, so a position
+// names the byte a fixed distance back. The state lives in locals while it
+// runs: writes through `out` could change any member as far as the compiler
+// knows.
+size_t CLzssUnpacker::unpack_to(size_t end)
+{
+    const unsigned char *const input = packed;
+    const size_t input_size = size, output_room = room;
+    unsigned char *const output = out;
+    size_t made = produced, in = at, distance = copy_distance, left = copy_left;
+    unsigned int bits = flags;
+    bool stopped = unset;
+    while (!stopped) {
+        if (left > 0) {
+            if (made >= end)
+                break;
+            if (made < distance) {
+                // Before the stream's first byte: the window as the library
+                // starts it.
+                stopped = ((FIRST_WRITTEN + WINDOW + made - distance) & (WINDOW - 1)) >= FIRST_WRITTEN;
+                if (!stopped) {
+                    output[made++] = 0;
+                    left--;
+                }
+                continue;
+            }
+            size_t n = std::min(left, end - made);
+            unsigned char *to = output + made;
+            const unsigned char *from = to - distance;
+            size_t i = 0;
+            if (distance >= BLOCK && output_room - made >= BLOCK) {
+                // Bytes past the n copied are written over later.
+                std::memcpy(to, from, BLOCK);
+                i = BLOCK;
+            }
+            // A copy from nearer back repeats the bytes it has just written.
+            for (; i < n; i++)
+                to[i] = from[i];
+            made += n;
+            left -= n;
+            continue;
+        }
+        if (made >= end)
+            break;
+        // A token is begun only when all of it is there or nothing follows.
+        if (input_size - in < LONGEST_TOKEN && !last) {
+            hungry = true;
+            break;
+        }
+        if (((bits >>= 1) & 256) == 0) {
+            if (in >= input_size)
+                break;
+            bits = input[in++] | 0xFF00;
+        }
+        if (bits & 1) {
+            if (in >= input_size)
+                break;
+            output[made++] = input[in++];
+            continue;
+        }
+        // A token cut off by the end unpacks to nothing.
+        if (input_size - in < 2) {
+            in = input_size;
+            break;
+        }
+        size_t position = input[in] | (input[in + 1] & 0xF0) << 4;
+        left = (input[in + 1] & 0x0F) + SHORTEST_COPY;
+        in += 2;
+        distance = ((FIRST_WRITTEN + made - position - 1) & (WINDOW - 1)) + 1;
+    }
+    at = in;
+    flags = bits;
+    copy_distance = distance;
+    copy_left = left;
+    produced = made;
+    unset = stopped;
+    return made;
+}

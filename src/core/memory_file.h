@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A file held in memory only (memfd_create), closed with this object. The
+// library's loaders take nothing but a file name, and /proc/self/fd/N names
+// this one: bytes written here reach them without touching the disk.
+class CMemoryFile {
+public:
+    CMemoryFile();
+    ~CMemoryFile();
+
+    CMemoryFile(const CMemoryFile &) = delete;
+    CMemoryFile &operator=(const CMemoryFile &) = delete;
+
+    // False when the system made no memory file.
+    bool is_open() const { return fd >= 0; }
+    const char *name() const { return path.c_str(); }
+
+    // Writes the bytes at the file's end.
+    bool append(const unsigned char *bytes, size_t size);
+
+private:
+    int fd;
+    std::string path;
+};

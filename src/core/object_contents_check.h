@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/datafile_bytes.h"
+
+#include <string>
+
+// Bytes a picture's pixel takes in a datafile (8, 15, 16, 24, 32 bits, or -32
+// for 32 bits with alpha): 32-bit pixels without alpha are stored as three
+// bytes. 0 for a depth the library does not read.
+int stored_pixel_bytes(int depth);
+
+// True for the kinds that the library's loaders keep as the bytes they hold
+// (plain data, palettes, kinds of one's own), false for those they build
+// objects from.
+bool kind_is_held_as_bytes(long kind);
+
+// Checks the bytes of one object the way the library's loader of its kind
+// will read them, and the way what it makes of them will be drawn: pictures,
+// sprites, fonts, samples and tunes. Bytes of the other kinds are kept as they
+// are and need no check.
+class CObjectContentsCheck {
+public:
+    // A picture, sprite or glyph is at most this many pixels a side.
+    static const int MOST_PIXELS_A_SIDE = 4096;
+    // A sample holds at least one and at most this many sample frames.
+    static const long MOST_SAMPLE_FRAMES = 1L << 24;
+
+    // False when the object could not be read or drawn safely.
+    bool check(long kind, CDatafileBytes payload);
+    // Why, as said of the object: "is cut off".
+    const std::string &fault() const { return why; }
+
+private:
+    bool wrong(const std::string &text);
+
+    bool picture(CDatafileBytes &bytes, int pixel_bytes, int least_width);
+    bool bitmap(CDatafileBytes bytes);
+    bool rle_sprite(CDatafileBytes bytes);
+    bool sprite_lines(CDatafileBytes &bytes, int w, int h, int unit, int pixel_bytes, unsigned long *units = nullptr);
+    static bool byte_count(CDatafileBytes &bytes, long &count);
+    static bool is_line_end(long count, int unit);
+    bool sample(CDatafileBytes bytes);
+    bool midi(CDatafileBytes bytes);
+    bool font(CDatafileBytes bytes);
+    bool fixed_font(CDatafileBytes bytes, int height);
+    bool proportional_font(CDatafileBytes bytes);
+    bool ranged_font(CDatafileBytes bytes);
+    bool mono_glyph(CDatafileBytes &bytes);
+
+    std::string why;
+};

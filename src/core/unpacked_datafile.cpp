@@ -1,0 +1,169 @@
+#include "core/unpacked_datafile.h"
+
+#include <allegro.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Packed bytes are read in blocks of this size.
+const size_t PACKED_BLOCK = 1 << 16;
+// Unpacking runs ahead of what was asked for by this much at most.
+const size_t UNPACKING_STEP = 1 << 18;
+
+const char *const UNREADABLE = "it cannot be opened and read to its end";
+const char *const NO_DATAFILE = "it is no datafile of the current format";
+
+bool is_magic(const unsigned char *at, long magic)
+{
+    return ((uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3]) == (uint32_t)magic;
+}
+
+void put_magic(unsigned char *at, long magic)
+{
+    for (int i = 0; i < 4; i++)
+        at[i] = (unsigned char)(magic >> (24 - 8 * i));
+}
+
+// Reads until `room` is full or the file ends; `got` says how far it came.
+bool read_fully(int fd, unsigned char *into, size_t room, size_t &got)
+{
+    got = 0;
+    while (got < room) {
+        ssize_t n = read(fd, into + got, room - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += (size_t)n;
+    }
+    return true;
+}
+
+}  // namespace
+
+CUnpackedDatafile::~CUnpackedDatafile()
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+bool CUnpackedDatafile::open(const char *path)
+{
+    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    unsigned char head[MAGIC_SIZE];
+    size_t got;
+    if (fd < 0 || fstat(fd, &status) != 0 || !read_fully(fd, head, MAGIC_SIZE, got))
+        return refuse(UNREADABLE, true);
+    if (got < MAGIC_SIZE)
+        return refuse(NO_DATAFILE, true);
+    // What follows the magic number, as far as the file's size says.
+    size_t rest = status.st_size > (off_t)MAGIC_SIZE ? (size_t)status.st_size - MAGIC_SIZE : 0;
+    bool started;
+    if (is_magic(head, F_NOPACK_MAGIC))
+        started = read_plain(head, rest);
+    else if (is_magic(head, F_PACK_MAGIC))
+        started = start_unpacking(rest);
+    else
+        return refuse(NO_DATAFILE, true);
+    return started && starts_like_a_datafile();
+}
+
+bool CUnpackedDatafile::read_plain(const unsigned char *head, size_t size)
+{
+    capacity = size;
+    if (!borrow_memory())
+        return false;
+    std::memcpy(memory, head, MAGIC_SIZE);
+    if (!read_fully(fd, memory + MAGIC_SIZE, capacity, unpacked))
+        return refuse(UNREADABLE, true);
+    return true;
+}
+
+bool CUnpackedDatafile::start_unpacking(size_t size)
+{
+    capacity = size * CLzssUnpacker::MOST_UNPACKED_PER_PACKED_BYTE;
+    if (!borrow_memory())
+        return false;
+    // The library's loaders get it unpacked.
+    put_magic(memory, F_NOPACK_MAGIC);
+    block.resize(PACKED_BLOCK);
+    unread = size;
+    unpacker.reset(new CLzssUnpacker(memory + MAGIC_SIZE, capacity));
+    unpacker->feed(block.data(), 0, unread == 0);
+    return true;
+}
+
+// Room for `capacity` bytes after the magic number.
+bool CUnpackedDatafile::borrow_memory()
+{
+    scratch.reset(new CScratchBuffer(MAGIC_SIZE + capacity));
+    memory = scratch->data();
+    return memory || refuse("there is not enough memory to read it", false);
+}
+
+// The current format's magic number comes first; it is looked at before
+// anything more is unpacked.
+bool CUnpackedDatafile::starts_like_a_datafile()
+{
+    if (reach(MAGIC_SIZE) && is_magic(bytes(), DAT_MAGIC))
+        return true;
+    if (reached_unset_byte())
+        return refuse("it unpacks to bytes left to chance", false);
+    return refuse(NO_DATAFILE, true);
+}
+
+bool CUnpackedDatafile::reach(size_t end)
+{
+    if (end <= unpacked)
+        return true;
+    if (!unpacker || unpacking_ended)
+        return false;
+    size_t goal = std::min(capacity, std::max(end, unpacked + UNPACKING_STEP));
+    while ((unpacked = unpacker->unpack_to(goal)) < goal && unpacker->wants_more())
+        read_more_packed_bytes();
+    unpacking_ended = unpacked < goal;
+    return end <= unpacked;
+}
+
+// The bytes the unpacker left are moved to the front of the block and more
+// of the file follows them. A file that cannot be read on ends there.
+void CUnpackedDatafile::read_more_packed_bytes()
+{
+    size_t left = block_size - unpacker->consumed();
+    std::memmove(block.data(), block.data() + unpacker->consumed(), left);
+    size_t got;
+    size_t wanted = std::min(block.size() - left, unread);
+    if (!read_fully(fd, block.data() + left, wanted, got) || got < wanted)
+        unread = 0;
+    else
+        unread -= got;
+    block_size = left + got;
+    unpacker->feed(block.data(), block_size, unread == 0);
+}
+
+std::unique_ptr<CMemoryFile> CUnpackedDatafile::finished_file(const std::vector<DatafileSplice> &splices)
+{
+    std::unique_ptr<CMemoryFile> file(new CMemoryFile);
+    auto append = [&](const unsigned char *at, size_t n) { return file->append(at, n); };
+    if (!file->is_open() || !append(memory, MAGIC_SIZE) || !put_spliced(bytes(), unpacked, splices, append))
+        return nullptr;
+    return file;
+}
+
+bool CUnpackedDatafile::refuse(const std::string &reason, bool no_datafile_there)
+{
+    why = reason;
+    no_datafile = no_datafile_there;
+    return false;
+}
