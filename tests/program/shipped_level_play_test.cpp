@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <memory>
 #include <ostream>
@@ -76,9 +75,8 @@ TEST_P(ShippedLevelPlay, TheRoutesTrackWinsTheLevelInTheGame)
     EXPECT_NE(run.output.find("the screen shows: YOU WON THE LEVEL!"), std::string::npos) << run.output;
 
     // The play screen halfway along the route stays for people to look at.
-    mkdir("artefacts", 0755);
     if (file_exists(dir + "/rolvi0.bmp"))
-        write_file(std::string("artefacts/shipped_level_") + shipped.name + ".bmp", read_file(dir + "/rolvi0.bmp"));
+        keep_artefact(std::string("shipped_level_") + shipped.name + ".bmp", read_file(dir + "/rolvi0.bmp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, ShippedLevelPlay, ::testing::ValuesIn(LEVELS),

@@ -5,7 +5,6 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -58,11 +57,10 @@ TEST(WholeLevel, AScriptedPlayerWinsALevelAndTheGameEndsOnTheWonScreen)
     EXPECT_NE(run.output.find("the screen shows: YOU WON THE LEVEL!"), std::string::npos) << run.output;
 
     // The play screen the driver's F12 saved, and the end screen, stay for people to look at.
-    mkdir("artefacts", 0755);
     ASSERT_TRUE(file_exists(dir + "/rolvi0.bmp")) << run.output;
     EXPECT_EQ(read_file(dir + "/rolvi0.bmp").substr(0, 2), "BM");
-    write_file("artefacts/whole_level_play_screen.bmp", read_file(dir + "/rolvi0.bmp"));
-    write_file("artefacts/whole_level_end_screen.bmp", read_file(dir + "/end_screen.bmp"));
+    keep_artefact("whole_level_play_screen.bmp", read_file(dir + "/rolvi0.bmp"));
+    keep_artefact("whole_level_end_screen.bmp", read_file(dir + "/end_screen.bmp"));
 
     std::string trace = read_file(dir + "/tracelog.txt");
     EXPECT_NE(trace.find("\t--> this->game_loop =    2"), std::string::npos) << trace;

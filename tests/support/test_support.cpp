@@ -181,6 +181,12 @@ void write_file(const std::string &path, const std::string &content)
     out << content;
 }
 
+void keep_artefact(const std::string &name, const std::string &content)
+{
+    mkdir(ROLVI_ARTEFACTS_DIR, 0755);
+    write_file(std::string(ROLVI_ARTEFACTS_DIR) + "/" + name, content);
+}
+
 bool file_exists(const std::string &path)
 {
     struct stat info;

@@ -61,6 +61,9 @@ private:
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
 bool file_exists(const std::string &path);
+// Keeps a picture of a passing run for people to look at, in build/artefacts
+// whatever the current folder.
+void keep_artefact(const std::string &name, const std::string &content);
 // The names in a folder in sorted order, without "." and ".."; none for a folder that cannot be read.
 std::vector<std::string> names_in(const std::string &dir);
 
