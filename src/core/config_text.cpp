@@ -2,13 +2,11 @@
 
 #include "core/config_edit_lines.h"
 #include "core/config_in_memory.h"
+#include "core/file_io.h"
 #include "core/replace_file.h"
 #include "core/trace_log.h"
 
 #include <allegro.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -123,26 +121,10 @@ void trace_left_out(const CleanConfigText &clean, const char *name)
 }
 
 // The whole file; none at all is an empty text. Errno on failure.
-int read_whole_file(const char *file, std::string &content)
+int read_config_file(const char *file, std::string &content)
 {
-    content.clear();
-    int fd = open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? 0 : errno;
-    char chunk[65536];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) != 0) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            int error = errno;
-            close(fd);
-            return error;
-        }
-        content.append(chunk, got);
-    }
-    close(fd);
-    return 0;
+    int error = read_whole_file(file, content);
+    return error == ENOENT ? 0 : error;
 }
 
 CleanConfigText clean_file_content(const std::string &content, const char *file)
@@ -187,7 +169,7 @@ void use_config_file(const char *file)
 {
     // The game goes on without settings it cannot read.
     std::string content;
-    read_whole_file(file, content);
+    read_config_file(file, content);
     CleanConfigText clean = clean_file_content(content, file);
     set_config_data(clean.text.data(), (int)clean.text.size());
 }
@@ -195,7 +177,7 @@ void use_config_file(const char *file)
 int edit_config_file(const char *file, const std::function<void()> &edit)
 {
     std::string content;
-    int error = read_whole_file(file, content);
+    int error = read_config_file(file, content);
     if (error != 0)
         return error;
     CleanConfigText clean = clean_file_content(content, file);

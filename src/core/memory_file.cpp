@@ -1,9 +1,9 @@
 #include "core/memory_file.h"
 
+#include "core/file_io.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 CMemoryFile::CMemoryFile() : fd(memfd_create("rolvi-datafile", MFD_CLOEXEC))
 {
@@ -19,14 +19,5 @@ CMemoryFile::~CMemoryFile()
 
 bool CMemoryFile::append(const unsigned char *bytes, size_t size)
 {
-    while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= (size_t)written;
-    }
-    return true;
+    return write_all(fd, bytes, size) == 0;
 }

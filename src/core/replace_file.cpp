@@ -1,5 +1,7 @@
 #include "core/replace_file.h"
 
+#include "core/file_io.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,22 +38,6 @@ std::string link_target(std::string path)
     return path;
 }
 
-// Errno of the first failure, or 0.
-int write_all(int fd, const std::string &content)
-{
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t written = write(fd, content.data() + done, content.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += written;
-    }
-    return 0;
-}
-
 // Some file systems report a failed write only when the file is closed.
 int close_after(int fd, int error)
 {
@@ -76,7 +62,7 @@ int write_through(const std::string &path, const std::string &content)
     int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return errno;
-    return close_after(fd, write_all(fd, content));
+    return close_after(fd, write_all(fd, content.data(), content.size()));
 }
 
 // Opens the file for writing without touching it, so that a file the user may
@@ -98,7 +84,7 @@ int rewrite_in_place(int fd, const std::string &content)
 {
     int error = content.empty() ? 0 : posix_fallocate(fd, 0, content.size());
     if (error == 0)
-        error = write_all(fd, content);
+        error = write_all(fd, content.data(), content.size());
     if (error == 0 && ftruncate(fd, content.size()) != 0)
         error = errno;
     if (error == 0 && fsync(fd) != 0)
@@ -163,7 +149,7 @@ int replace_by_rename(const std::string &target, const struct stat *old, const s
         return error;
     if (old)
         keep_owner_and_mode(fd, *old);
-    error = write_all(fd, content);
+    error = write_all(fd, content.data(), content.size());
     if (error == 0 && fsync(fd) != 0)
         error = errno;
     error = close_after(fd, error);

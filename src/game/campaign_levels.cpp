@@ -1,6 +1,7 @@
 #include "game/campaign_levels.h"
 
 #include "core/datafile_check.h"
+#include "core/file_io.h"
 #include "core/object_contents_check.h"
 
 #include <allegro.h>
@@ -9,21 +10,6 @@
 #include <cstring>
 
 namespace {
-
-bool read_plain_file(const char *name, std::string &bytes)
-{
-    FILE *file = fopen(name, "rb");
-    if (!file)
-        return false;
-    char block[16384];
-    size_t got;
-    bytes.clear();
-    while ((got = fread(block, 1, sizeof block, file)) > 0)
-        bytes.append(block, got);
-    bool failed = ferror(file);
-    fclose(file);
-    return !failed;
-}
 
 // A level may be stored as any kind the library keeps as plain bytes.
 bool take_level_bytes(DATAFILE *level, std::string &bytes)
@@ -58,7 +44,7 @@ bool read_level_file(const char *name, std::string &bytes)
         if (!check.found_no_datafile())
             return false;
     }
-    return read_plain_file(name, bytes);
+    return read_whole_file(name, bytes) == 0;
 }
 
 bool campaign_level_exists(const char *level_name)

@@ -1,0 +1,46 @@
+#include "core/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+int read_whole_file(const char *path, std::string &content)
+{
+    content.clear();
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char chunk[65536];
+    ssize_t got;
+    int error = 0;
+    while ((got = read(fd, chunk, sizeof chunk)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        content.append(chunk, got);
+    }
+    close(fd);
+    return error;
+}
+
+int write_all(int fd, const void *bytes, size_t size)
+{
+    const char *next = static_cast<const char *>(bytes);
+    while (size > 0) {
+        ssize_t written = write(fd, next, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        // Nothing written and no error: the device takes no more.
+        if (written == 0)
+            return EIO;
+        next += written;
+        size -= (size_t)written;
+    }
+    return 0;
+}

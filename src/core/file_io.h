@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Whole reads and writes through the system's calls, resumed where a signal
+// interrupted them. Each returns 0 or the errno of the failure.
+
+// The whole file `path` into `content`, which holds what was read before a
+// failure.
+int read_whole_file(const char *path, std::string &content);
+
+// All `size` bytes, however many calls it takes.
+int write_all(int fd, const void *bytes, size_t size);
