@@ -10,7 +10,7 @@
 // before; MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=268435456 in
 // the environment keeps it all and leaves the loaders' own work to compare.
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>

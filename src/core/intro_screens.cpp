@@ -1,6 +1,6 @@
 #include "core/intro_screens.h"
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 #include "core/screen_utils.h"
 
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // mouse, and leaving.
 #include "editor/map_editor.h"
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 #include "core/raise_error.h"
 
 #include <algorithm>

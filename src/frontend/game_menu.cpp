@@ -1,6 +1,6 @@
 #include "frontend/game_menu.h"
 
-#include "core/config_text.h"
+#include "core/config/config_text.h"
 #include "core/raise_error.h"
 
 #include <cstring>

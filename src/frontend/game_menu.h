@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 #include "core/trace_log.h"
 #include "editor/map_editor.h"
 #include "frontend/q_menu.h"

@@ -1,7 +1,7 @@
 #include "game/backgrounds.h"
 
-#include "core/datafile.h"
-#include "core/datafile_check.h"
+#include "core/datafile/datafile.h"
+#include "core/datafile/datafile_check.h"
 #include "core/raise_error.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "game/campaign_levels.h"
 
-#include "core/datafile_check.h"
-#include "core/file_io.h"
-#include "core/object_contents_check.h"
+#include "core/datafile/datafile_check.h"
+#include "core/files/file_io.h"
+#include "core/datafile/object_contents_check.h"
 
 #include <allegro.h>
 

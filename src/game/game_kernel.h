@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 #include "core/sound_player.h"
 #include "core/trace_log.h"
 #include "game/backgrounds.h"

@@ -1,6 +1,6 @@
 #include "game/game_kernel.h"
 
-#include "core/datafile_check.h"
+#include "core/datafile/datafile_check.h"
 #include "core/raise_error.h"
 #include "core/screen_utils.h"
 #include "game/campaign_levels.h"

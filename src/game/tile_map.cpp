@@ -1,7 +1,7 @@
 #include "game/tile_map.h"
 
-#include "core/config_text.h"
-#include "core/replace_file.h"
+#include "core/config/config_text.h"
+#include "core/files/replace_file.h"
 #include "game/campaign_levels.h"
 #include "game/tile_drawing.h"
 

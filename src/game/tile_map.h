@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 #include "game/tile_type.h"
 
 #include <allegro.h>

@@ -1,7 +1,7 @@
 #include "game/tile_type.h"
 
-#include "core/datafile.h"
-#include "core/finite_config_float.h"
+#include "core/datafile/datafile.h"
+#include "core/config/finite_config_float.h"
 #include "game/tile_drawing.h"
 
 #include <cstdio>

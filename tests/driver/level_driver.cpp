@@ -15,7 +15,7 @@
 // Data files are looked up as the game does, so run it in a folder that holds
 // them. Exit status 0 when the level was won and the screen shows it.
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 #include "core/input_controller.h"
 #include "core/trace_log.h"
 #include "game/game_kernel.h"

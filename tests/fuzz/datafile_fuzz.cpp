@@ -3,7 +3,7 @@
 // sprites and text drawn, sounds and tunes read to their ends), and unloaded.
 #include "fuzz_support.h"
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 
 #include <allegro.h>
 

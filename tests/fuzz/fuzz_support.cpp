@@ -1,6 +1,6 @@
 #include "fuzz_support.h"
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 
 #include <allegro.h>
 

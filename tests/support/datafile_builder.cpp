@@ -2,7 +2,7 @@
 
 #include "support/test_support.h"
 
-#include "core/object_contents_check.h"
+#include "core/datafile/object_contents_check.h"
 
 #include <allegro.h>
 

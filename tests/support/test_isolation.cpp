@@ -1,6 +1,6 @@
 #include "support/test_isolation.h"
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 #include "core/input_controller.h"
 #include "core/trace_log.h"
 #include "frontend/q_menu.h"

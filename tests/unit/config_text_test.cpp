@@ -1,4 +1,4 @@
-#include "core/config_text.h"
+#include "core/config/config_text.h"
 
 #include "core/trace_log.h"
 #include "support/file_trouble.h"

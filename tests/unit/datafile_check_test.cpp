@@ -1,8 +1,8 @@
-#include "core/datafile_check.h"
+#include "core/datafile/datafile_check.h"
 
-#include "core/datafile.h"
-#include "core/datafile_walk.h"
-#include "core/object_contents_check.h"
+#include "core/datafile/datafile.h"
+#include "core/datafile/datafile_walk.h"
+#include "core/datafile/object_contents_check.h"
 #include "support/datafile_builder.h"
 #include "support/open_counter.h"
 #include "support/test_support.h"

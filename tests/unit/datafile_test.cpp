@@ -1,4 +1,4 @@
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 
 #include "support/datafile_builder.h"
 #include "support/test_support.h"

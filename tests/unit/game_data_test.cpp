@@ -1,6 +1,6 @@
 // The datafiles that the build makes in build/game: every object the game
 // looks up is there, of the kind and size its screen relies on.
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
 #include "core/intro_screens.h"
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 #include "support/screen_text.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/replace_file.h"
+#include "core/files/replace_file.h"
 
 #include "support/file_trouble.h"
 #include "support/test_support.h"

@@ -1,7 +1,7 @@
 // Every test starts as the one before it found the process and the library:
 // the isolation run by hand around the changes a test may leave behind.
 
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 #include "core/input_controller.h"
 #include "core/trace_log.h"
 #include "game/game_kernel.h"

@@ -1,4 +1,4 @@
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 #include "core/trace_log.h"
 #include "game/tile_map.h"
 #include "game/tile_type.h"

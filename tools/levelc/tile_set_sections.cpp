@@ -1,6 +1,6 @@
 #include "tile_set_sections.h"
 
-#include "core/config_text.h"
+#include "core/config/config_text.h"
 
 #include <allegro.h>
 

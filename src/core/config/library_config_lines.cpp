@@ -1,4 +1,4 @@
-#include "core/library_config_lines.h"
+#include "core/config/library_config_lines.h"
 
 #include <allegro.h>
 

@@ -1,6 +1,6 @@
-#include "core/replace_file.h"
+#include "core/files/replace_file.h"
 
-#include "core/file_io.h"
+#include "core/files/file_io.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/library_config_lines.h"
+#include "core/config/library_config_lines.h"
 
 #include <cstddef>
 #include <functional>

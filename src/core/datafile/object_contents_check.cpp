@@ -1,4 +1,4 @@
-#include "core/object_contents_check.h"
+#include "core/datafile/object_contents_check.h"
 
 #include <allegro.h>
 

@@ -1,6 +1,6 @@
-#include "core/datafile.h"
+#include "core/datafile/datafile.h"
 
-#include "core/datafile_check.h"
+#include "core/datafile/datafile_check.h"
 #include "core/raise_error.h"
 
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "core/config_edit_lines.h"
+#include "core/config/config_edit_lines.h"
 
 namespace {
 

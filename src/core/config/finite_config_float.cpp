@@ -1,4 +1,4 @@
-#include "core/finite_config_float.h"
+#include "core/config/finite_config_float.h"
 
 #include "core/trace_log.h"
 

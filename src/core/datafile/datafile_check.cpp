@@ -1,9 +1,9 @@
-#include "core/datafile_check.h"
+#include "core/datafile/datafile_check.h"
 
-#include "core/datafile_walk.h"
-#include "core/memory_file.h"
+#include "core/datafile/datafile_walk.h"
+#include "core/datafile/memory_file.h"
 #include "core/trace_log.h"
-#include "core/unpacked_datafile.h"
+#include "core/datafile/unpacked_datafile.h"
 
 #include <climits>
 #include <cstring>

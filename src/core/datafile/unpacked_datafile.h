@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/datafile_walk.h"
-#include "core/lzss_unpacker.h"
-#include "core/memory_file.h"
-#include "core/scratch_buffer.h"
+#include "core/datafile/datafile_walk.h"
+#include "core/datafile/lzss_unpacker.h"
+#include "core/datafile/memory_file.h"
+#include "core/datafile/scratch_buffer.h"
 
 #include <memory>
 #include <string>

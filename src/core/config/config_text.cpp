@@ -1,9 +1,9 @@
-#include "core/config_text.h"
+#include "core/config/config_text.h"
 
-#include "core/config_edit_lines.h"
-#include "core/config_in_memory.h"
-#include "core/file_io.h"
-#include "core/replace_file.h"
+#include "core/config/config_edit_lines.h"
+#include "core/config/config_in_memory.h"
+#include "core/files/file_io.h"
+#include "core/files/replace_file.h"
 #include "core/trace_log.h"
 
 #include <allegro.h>

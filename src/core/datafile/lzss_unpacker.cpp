@@ -1,4 +1,4 @@
-#include "core/lzss_unpacker.h"
+#include "core/datafile/lzss_unpacker.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "core/memory_file.h"
+#include "core/datafile/memory_file.h"
 
-#include "core/file_io.h"
+#include "core/files/file_io.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

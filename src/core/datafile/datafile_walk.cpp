@@ -1,8 +1,8 @@
-#include "core/datafile_walk.h"
+#include "core/datafile/datafile_walk.h"
 
-#include "core/datafile_bytes.h"
-#include "core/lzss_unpacker.h"
-#include "core/object_contents_check.h"
+#include "core/datafile/datafile_bytes.h"
+#include "core/datafile/lzss_unpacker.h"
+#include "core/datafile/object_contents_check.h"
 
 #include <allegro.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/datafile_bytes.h"
+#include "core/datafile/datafile_bytes.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "core/unpacked_datafile.h"
+#include "core/datafile/unpacked_datafile.h"
 
 #include <allegro.h>
 

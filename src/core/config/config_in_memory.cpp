@@ -1,4 +1,4 @@
-#include "core/config_in_memory.h"
+#include "core/config/config_in_memory.h"
 
 #include <allegro.h>
 

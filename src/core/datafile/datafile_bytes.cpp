@@ -1,6 +1,6 @@
-#include "core/datafile_bytes.h"
+#include "core/datafile/datafile_bytes.h"
 
-#include "core/unpacked_datafile.h"
+#include "core/datafile/unpacked_datafile.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "core/scratch_buffer.h"
+#include "core/datafile/scratch_buffer.h"
 
 #include <sys/mman.h>
 
