@@ -149,7 +149,9 @@ TEST_F(LevelcTest, AGridMayReachTheMapsLastColumnAndRow)
 // own that builds level sources of the test's with the build's levelc.
 class LevelBuild : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { configure("Unix Makefiles"); }
+
+    void configure(const std::string &generator)
     {
         for (const std::string &folder : {project, sources + "/single", sources + "/campaign/tour", levels})
             std::filesystem::create_directories(folder);
@@ -161,7 +163,7 @@ protected:
                        " LEGEND " ROLVI_SOURCE_DIR "/data/levels/legend.txt"
                        " TILESET " ROLVI_SOURCE_DIR "/data/tileset.cfg"
                        " LEVELS_DIR " + levels + ")\n");
-        const ProcessResult configured = run_process({"cmake", "-S", project, "-B", binary}, dir);
+        const ProcessResult configured = run_process({"cmake", "-G", generator, "-S", project, "-B", binary}, dir);
         ASSERT_EQ(configured.exit_status, 0) << configured.output;
     }
 
@@ -281,7 +283,8 @@ TEST_F(LevelBuild, ASymbolicLinkInTheLevelsFolderIsThePlayersFile)
     ASSERT_EQ(run.exit_status, 0) << run.output;
     for (const std::string name : {"linked.map", "dropped.map"}) {
         EXPECT_TRUE(std::filesystem::is_symlink(levels + "/" + name)) << name;
-        EXPECT_EQ(std::filesystem::read_symlink(levels + "/" + name), dir + "/mine_" + name);
+        std::error_code not_a_link;
+        EXPECT_EQ(std::filesystem::read_symlink(levels + "/" + name, not_a_link), dir + "/mine_" + name);
     }
     EXPECT_EQ(read_file(dir + "/mine_linked.map"), first);
     EXPECT_NE(run.output.find(levels + "/linked.map is left as it is"), std::string::npos) << run.output;
@@ -306,8 +309,8 @@ TEST_F(LevelBuild, TwoBuildsAtOnceNeverWriteIntoEachOthersScratchFiles)
         GTEST_SKIP() << "needs seccomp's user notification";
     EXPECT_EQ(meanwhile.exit_status, 0) << meanwhile.output;
     EXPECT_EQ(held.exit_status, 0) << held.output;
-    EXPECT_EQ(installed("shipped.map"), built("shipped.map"));
-    EXPECT_EQ(installed("tour.fmp"), built("tour.fmp"));
+    EXPECT_TRUE(installed("shipped.map") == built("shipped.map"));
+    EXPECT_TRUE(installed("tour.fmp") == built("tour.fmp"));
     EXPECT_EQ(names_in(levels), (std::vector<std::string>{"shipped.map", "tour.fmp"}));
 }
 
@@ -329,11 +332,17 @@ TEST_F(LevelBuild, ABuildStoppedWhileNotingWhatItInstalledStillKnowsItsFilesNext
     const ProcessResult run = build();
     ASSERT_EQ(run.exit_status, 0) << run.output;
     for (const std::string name : names)
-        EXPECT_EQ(installed(name + ".map"), built(name + ".map")) << name;
+        EXPECT_TRUE(installed(name + ".map") == built(name + ".map")) << name;
     EXPECT_EQ(run.output.find("is left as it is"), std::string::npos) << run.output;
 }
 
-TEST_F(LevelBuild, TheInstalledCampaignHoldsExactlyTheCurrentSourcesLevels)
+// The level build as each generator that a developer may choose runs it.
+class LevelBuildByGenerator : public LevelBuild, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override { configure(GetParam()); }
+};
+
+TEST_P(LevelBuildByGenerator, TheInstalledCampaignHoldsExactlyTheCurrentSourcesLevels)
 {
     for (int minutes : {1, 2, 3})
         write_source("campaign/tour/" + std::to_string(minutes) + ".lvl", minutes);
@@ -354,7 +363,12 @@ TEST_F(LevelBuild, TheInstalledCampaignHoldsExactlyTheCurrentSourcesLevels)
     run = build();
     ASSERT_EQ(run.exit_status, 0) << run.output;
     EXPECT_EQ(campaign_minutes("tour.fmp"), (std::vector<int>{4, 3}));
-    EXPECT_EQ(installed("tour.fmp"), built("tour.fmp"));
+    EXPECT_TRUE(installed("tour.fmp") == built("tour.fmp"));
 }
+
+INSTANTIATE_TEST_SUITE_P(, LevelBuildByGenerator, ::testing::Values("Unix Makefiles", "Ninja"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param).substr(0, std::string(info.param).find(' '));
+                         });
 
 }  // namespace
