@@ -2,7 +2,7 @@
 #include "game/tile_map.h"
 
 #include "support/file_trouble.h"
-#include "support/held_rename.h"
+#include "support/held_program.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -304,7 +304,7 @@ TEST_F(LevelBuild, TwoBuildsAtOnceNeverWriteIntoEachOthersScratchFiles)
 
     ProcessResult meanwhile;
     const ProcessResult held =
-        run_process_held_at_first_rename({"cmake", "--build", binary}, dir, [&] { meanwhile = build(); });
+        run_process_held_at_first_rename({"cmake", "--build", binary}, dir, [&](pid_t) { meanwhile = build(); });
     if (held.exit_status == TROUBLE_NOT_MADE)
         GTEST_SKIP() << "needs seccomp's user notification";
     EXPECT_EQ(meanwhile.exit_status, 0) << meanwhile.output;
@@ -363,6 +363,31 @@ TEST_P(LevelBuildByGenerator, TheInstalledCampaignHoldsExactlyTheCurrentSourcesL
     run = build();
     ASSERT_EQ(run.exit_status, 0) << run.output;
     EXPECT_EQ(campaign_minutes("tour.fmp"), (std::vector<int>{4, 3}));
+    EXPECT_TRUE(installed("tour.fmp") == built("tour.fmp"));
+}
+
+// Killed outright while it packs a campaign, with no make or Ninja left to
+// remove what dat wrote so far, the build leaves no cut campaign behind that
+// the next build would take as up to date.
+TEST_P(LevelBuildByGenerator, ABuildKilledWhilePackingACampaignLeavesNoCutOneBehind)
+{
+    write_source("campaign/tour/1.lvl", 1);
+    write_source("campaign/tour/2.lvl", 2);
+    ASSERT_EQ(build().exit_status, 0);
+
+    write_source("campaign/tour/2.lvl", 5);
+    bool killed = false;
+    const ProcessResult held = run_process_held_at_first_write_into(
+        binary + "/staged_levels", {"cmake", "--build", binary}, dir, [&](pid_t build) {
+            killed = kill(-build, SIGKILL) == 0;
+        });
+    if (held.exit_status == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << "needs seccomp's user notification";
+    ASSERT_TRUE(killed) << held.output;
+
+    const ProcessResult run = build();
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(campaign_minutes("tour.fmp"), (std::vector<int>{1, 5}));
     EXPECT_TRUE(installed("tour.fmp") == built("tour.fmp"));
 }
 

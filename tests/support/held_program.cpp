@@ -1,4 +1,4 @@
-#include "support/held_rename.h"
+#include "support/held_program.h"
 
 #include "support/file_trouble.h"
 
@@ -59,13 +59,13 @@ int receive_descriptor(int socket)
     return fd;
 }
 
-// Makes every rename of this process and its children wait for a listener's
-// answer; the listener's descriptor, or -1.
-int make_renames_wait()
+// Makes every call of `calls` of this process and its children wait for a
+// listener's answer; the listener's descriptor, or -1.
+int make_calls_wait(const std::vector<const char *> &calls)
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     bool made = filter && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-    for (const char *call : {"rename", "renameat", "renameat2"}) {
+    for (const char *call : calls) {
         const int number = seccomp_syscall_resolve_name(call);
         if (made && number != __NR_SCMP_ERROR)
             made = seccomp_rule_add(filter, SCMP_ACT_NOTIFY, number, 0) == 0;
@@ -74,11 +74,12 @@ int make_renames_wait()
     return made ? seccomp_notify_fd(filter) : -1;
 }
 
-// Answers each rename of the held program by letting it go on, the first only
-// after `meanwhile`, until no process of it is left. False when it had to be
-// given up on. The listener is this process's, whose copy of libseccomp never
-// loaded a filter: it is spoken to without it.
-bool hold_first_rename(int listener, const std::function<void()> &meanwhile)
+// Answers each call of the held program by letting it go on, the first one
+// that `is_the_one` picks only after `meanwhile`, until no process of it is
+// left. False when it had to be given up on. The listener is this process's,
+// whose copy of libseccomp never loaded a filter: it is spoken to without it.
+bool hold_the_one(int listener, const std::function<bool(const seccomp_notif &)> &is_the_one,
+                  const std::function<void()> &meanwhile)
 {
     bool held = false;
     for (;;) {
@@ -97,7 +98,7 @@ bool hold_first_rename(int listener, const std::function<void()> &meanwhile)
                 continue;
             return false;
         }
-        if (!held) {
+        if (!held && is_the_one(request)) {
             held = true;
             meanwhile();
         }
@@ -107,6 +108,15 @@ bool hold_first_rename(int listener, const std::function<void()> &meanwhile)
         response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
         ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
     }
+}
+
+// The name of the file that descriptor `fd` of process `pid` stands for.
+std::string file_of(pid_t pid, long long fd)
+{
+    char name[4096];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), name, sizeof name);
+    return length > 0 ? std::string(name, length) : "";
 }
 
 std::string everything_in(int fd)
@@ -120,10 +130,10 @@ std::string everything_in(int fd)
     return text;
 }
 
-}  // namespace
-
-ProcessResult run_process_held_at_first_rename(const std::vector<std::string> &argv, const std::string &working_dir,
-                                               const std::function<void()> &meanwhile)
+ProcessResult run_held(const std::vector<std::string> &argv, const std::string &working_dir,
+                       const std::vector<const char *> &calls,
+                       const std::function<bool(const seccomp_notif &)> &is_the_one,
+                       const std::function<void(pid_t group)> &meanwhile)
 {
     ProcessResult result;
     int sockets[2];
@@ -135,9 +145,9 @@ ProcessResult run_process_held_at_first_rename(const std::vector<std::string> &a
     if (pid == 0) {
         dup2(output, 1);
         dup2(output, 2);
-        if (chdir(working_dir.c_str()) != 0)
+        if (setpgid(0, 0) != 0 || chdir(working_dir.c_str()) != 0)
             _exit(127);
-        const int listener = make_renames_wait();
+        const int listener = make_calls_wait(calls);
         if (listener < 0 || !send_descriptor(sockets[1], listener))
             _exit(TROUBLE_NOT_MADE);
         close(listener);
@@ -152,8 +162,8 @@ ProcessResult run_process_held_at_first_rename(const std::vector<std::string> &a
     const int listener = receive_descriptor(sockets[0]);
     close(sockets[0]);
     if (listener >= 0) {
-        if (!hold_first_rename(listener, meanwhile)) {
-            kill(pid, SIGKILL);
+        if (!hold_the_one(listener, is_the_one, [&] { meanwhile(pid); })) {
+            kill(-pid, SIGKILL);
             result.output += "[killed: held for too long]\n";
         }
         close(listener);
@@ -165,4 +175,26 @@ ProcessResult run_process_held_at_first_rename(const std::vector<std::string> &a
     if (WIFEXITED(status))
         result.exit_status = WEXITSTATUS(status);
     return result;
+}
+
+}  // namespace
+
+ProcessResult run_process_held_at_first_rename(const std::vector<std::string> &argv, const std::string &working_dir,
+                                               const std::function<void(pid_t group)> &meanwhile)
+{
+    return run_held(
+        argv, working_dir, {"rename", "renameat", "renameat2"}, [](const seccomp_notif &) { return true; },
+        meanwhile);
+}
+
+ProcessResult run_process_held_at_first_write_into(const std::string &folder, const std::vector<std::string> &argv,
+                                                   const std::string &working_dir,
+                                                   const std::function<void(pid_t group)> &meanwhile)
+{
+    const std::string inside = folder + "/";
+    auto into_the_folder = [&](const seccomp_notif &call) {
+        return file_of(call.pid, (long long)call.data.args[0]).rfind(inside, 0) == 0;
+    };
+    return run_held(argv, working_dir, {"write", "writev", "pwrite64", "pwritev", "pwritev2"}, into_the_folder,
+                    meanwhile);
 }
