@@ -18,6 +18,8 @@
 
 namespace {
 
+// Only a net under a program that hangs, as run_process has one: nothing
+// waits for it to pass.
 const int GIVE_UP_AFTER_MS = 120 * 1000;
 
 bool send_descriptor(int socket, int fd)
