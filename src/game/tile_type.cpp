@@ -1,7 +1,9 @@
 #include "game/tile_type.h"
 
-#include "core/datafile/datafile.h"
+#include "core/config/clamped_config_int.h"
+#include "core/config/exact_config_float.h"
 #include "core/config/finite_config_float.h"
+#include "core/datafile/datafile.h"
 #include "game/tile_drawing.h"
 
 #include <cstdio>
@@ -59,12 +61,12 @@ void CTileType::load_from_config(int n, CWDatafile *tile_set)
     mdx = get_finite_config_float(section, "mdx", 1.0f);
     mdy = get_finite_config_float(section, "mdy", 1.0f);
     mdz = get_finite_config_float(section, "mdz", 1.0f);
-    exit_level = get_config_int(section, "exit_level", 0) != 0;
-    solid = get_config_int(section, "solid", 0) != 0;
-    indispensable = get_config_int(section, "indispensable", 0) != 0;
-    score = get_config_int(section, "score", 0);
+    exit_level = get_clamped_config_int(section, "exit_level", 0) != 0;
+    solid = get_clamped_config_int(section, "solid", 0) != 0;
+    indispensable = get_clamped_config_int(section, "indispensable", 0) != 0;
+    score = get_clamped_config_int(section, "score", 0);
     // Something the level cannot be left without has to be collectable.
-    is_a_prize = get_config_int(section, "is_a_prize", 0) != 0 || indispensable;
+    is_a_prize = get_clamped_config_int(section, "is_a_prize", 0) != 0 || indispensable;
 
     sprite = static_cast<BITMAP *>(load_named_object(section, "spr", DAT_BITMAP, spr_name, tile_set));
     sample = static_cast<SAMPLE *>(load_named_object(section, "sound", DAT_SAMPLE, sound_name, tile_set));
@@ -75,13 +77,13 @@ void CTileType::save_to_config(int n)
     char section[32];
     section_name(section, sizeof section, n);
 
-    set_config_float(section, "bounce_factor", bounce_factor);
-    set_config_float(section, "adx", adx);
-    set_config_float(section, "ady", ady);
-    set_config_float(section, "adz", adz);
-    set_config_float(section, "mdx", mdx);
-    set_config_float(section, "mdy", mdy);
-    set_config_float(section, "mdz", mdz);
+    set_exact_config_float(section, "bounce_factor", bounce_factor);
+    set_exact_config_float(section, "adx", adx);
+    set_exact_config_float(section, "ady", ady);
+    set_exact_config_float(section, "adz", adz);
+    set_exact_config_float(section, "mdx", mdx);
+    set_exact_config_float(section, "mdy", mdy);
+    set_exact_config_float(section, "mdz", mdz);
     set_config_int(section, "exit_level", exit_level ? 1 : 0);
     set_config_int(section, "solid", solid ? 1 : 0);
     set_config_string(section, "spr", spr_name);

@@ -1,15 +1,22 @@
+#include "game/campaign_levels.h"
 #include "game/tile_map.h"
 
+#include "support/file_trouble.h"
+#include "support/held_program.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,7 +149,9 @@ TEST_F(LevelcTest, AGridMayReachTheMapsLastColumnAndRow)
 // own that builds level sources of the test's with the build's levelc.
 class LevelBuild : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { configure("Unix Makefiles"); }
+
+    void configure(const std::string &generator)
     {
         for (const std::string &folder : {project, sources + "/single", sources + "/campaign/tour", levels})
             std::filesystem::create_directories(folder);
@@ -154,7 +163,7 @@ protected:
                        " LEGEND " ROLVI_SOURCE_DIR "/data/levels/legend.txt"
                        " TILESET " ROLVI_SOURCE_DIR "/data/tileset.cfg"
                        " LEVELS_DIR " + levels + ")\n");
-        const ProcessResult configured = run_process({"cmake", "-S", project, "-B", binary}, dir);
+        const ProcessResult configured = run_process({"cmake", "-G", generator, "-S", project, "-B", binary}, dir);
         ASSERT_EQ(configured.exit_status, 0) << configured.output;
     }
 
@@ -168,8 +177,43 @@ protected:
 
     ProcessResult build() { return run_process({"cmake", "--build", binary}, dir); }
 
+    // A build that the system stops (SIGXFSZ) as soon as it writes past
+    // `bytes` into any file; its exit status.
+    int build_stopped_past(rlim_t bytes)
+    {
+        return run_in_child([&] {
+            const rlimit size = {bytes, bytes}, no_core = {0, 0};
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (setrlimit(RLIMIT_FSIZE, &size) != 0 || setrlimit(RLIMIT_CORE, &no_core) != 0 || quiet < 0)
+                return TROUBLE_NOT_MADE;
+            signal(SIGXFSZ, SIG_DFL);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execlp("cmake", "cmake", "--build", binary.c_str(), (char *)nullptr);
+            return 127;
+        });
+    }
+
     std::string installed(const std::string &name) { return read_file(levels + "/" + name); }
     std::string built(const std::string &name) { return read_file(binary + "/staged_levels/" + name); }
+
+    // The minutes of each level of an installed campaign, in order, as the
+    // game reads them.
+    std::vector<int> campaign_minutes(const std::string &name)
+    {
+        ensure_allegro();
+        std::vector<int> minutes;
+        char level[4096];
+        const std::string campaign = levels + "/" + name;
+        for (int n = 1; campaign_level_name(level, sizeof level, campaign.c_str(), n) && campaign_level_exists(level);
+             n++) {
+            auto map = std::make_unique<CTileMap>();
+            if (map->load_map(level))
+                break;
+            minutes.push_back(map->time_minutes);
+        }
+        return minutes;
+    }
 
     const std::string dir = make_temp_dir(), project = dir + "/project", binary = dir + "/build",
                       sources = dir + "/sources", levels = dir + "/game/levels";
@@ -220,5 +264,136 @@ TEST_F(LevelBuild, NeverOverwritesNorRemovesALevelFileItDidNotWriteOrThatChanged
     EXPECT_NE(run.output.find(levels + "/edited.map is kept"), std::string::npos) << run.output;
     EXPECT_EQ(installed("tour.fmp"), built("tour.fmp"));
 }
+
+TEST_F(LevelBuild, ASymbolicLinkInTheLevelsFolderIsThePlayersFile)
+{
+    for (const char *source : {"single/linked.lvl", "single/dropped.lvl", "campaign/tour/1.lvl"})
+        write_source(source, 1);
+    ASSERT_EQ(build().exit_status, 0);
+    // The player keeps the very files the build wrote elsewhere and links them in.
+    for (const std::string name : {"linked.map", "dropped.map"}) {
+        std::filesystem::rename(levels + "/" + name, dir + "/mine_" + name);
+        std::filesystem::create_symlink(dir + "/mine_" + name, levels + "/" + name);
+    }
+    const std::string first = read_file(dir + "/mine_linked.map");
+
+    write_source("single/linked.lvl", 2);
+    remove_source("single/dropped.lvl");
+    const ProcessResult run = build();
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    for (const std::string name : {"linked.map", "dropped.map"}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(levels + "/" + name)) << name;
+        std::error_code not_a_link;
+        EXPECT_EQ(std::filesystem::read_symlink(levels + "/" + name, not_a_link), dir + "/mine_" + name);
+    }
+    EXPECT_EQ(read_file(dir + "/mine_linked.map"), first);
+    EXPECT_NE(run.output.find(levels + "/linked.map is left as it is"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(levels + "/dropped.map is kept"), std::string::npos) << run.output;
+}
+
+// Two builds at once: one is held where it has a level whole under a scratch
+// name, not yet in place, while the other builds from start to end.
+TEST_F(LevelBuild, TwoBuildsAtOnceNeverWriteIntoEachOthersScratchFiles)
+{
+    write_source("single/shipped.lvl", 1);
+    write_source("campaign/tour/1.lvl", 1);
+    ASSERT_EQ(build().exit_status, 0);
+    // Deleted by the player: both builds put them back.
+    ASSERT_EQ(unlink((levels + "/shipped.map").c_str()), 0);
+    ASSERT_EQ(unlink((levels + "/tour.fmp").c_str()), 0);
+
+    ProcessResult meanwhile;
+    const ProcessResult held =
+        run_process_held_at_first_rename({"cmake", "--build", binary}, dir, [&](pid_t) { meanwhile = build(); });
+    if (held.exit_status == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << "needs seccomp's user notification";
+    EXPECT_EQ(meanwhile.exit_status, 0) << meanwhile.output;
+    EXPECT_EQ(held.exit_status, 0) << held.output;
+    EXPECT_TRUE(installed("shipped.map") == built("shipped.map"));
+    EXPECT_TRUE(installed("tour.fmp") == built("tour.fmp"));
+    EXPECT_EQ(names_in(levels), (std::vector<std::string>{"shipped.map", "tour.fmp"}));
+}
+
+// The build notes what it installed, to know its own files from the player's
+// at the next build; stopped while it writes that note, it still knows them.
+TEST_F(LevelBuild, ABuildStoppedWhileNotingWhatItInstalledStillKnowsItsFilesNextTime)
+{
+    const char *names[] = {"a", "b", "c"};
+    for (const std::string name : names)
+        write_source("single/" + name + ".lvl", 1);
+    write_source("campaign/tour/1.lvl", 1);
+    ASSERT_EQ(build().exit_status, 0);
+    // With nothing to install the note is all that this build writes, and it
+    // is stopped 100 bytes into it.
+    ASSERT_NE(build_stopped_past(100), 0);
+
+    for (const std::string name : names)
+        write_source("single/" + name + ".lvl", 2);
+    const ProcessResult run = build();
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    for (const std::string name : names)
+        EXPECT_TRUE(installed(name + ".map") == built(name + ".map")) << name;
+    EXPECT_EQ(run.output.find("is left as it is"), std::string::npos) << run.output;
+}
+
+// The level build as each generator that a developer may choose runs it.
+class LevelBuildByGenerator : public LevelBuild, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override { configure(GetParam()); }
+};
+
+TEST_P(LevelBuildByGenerator, TheInstalledCampaignHoldsExactlyTheCurrentSourcesLevels)
+{
+    for (int minutes : {1, 2, 3})
+        write_source("campaign/tour/" + std::to_string(minutes) + ".lvl", minutes);
+    ProcessResult run = build();
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(campaign_minutes("tour.fmp"), (std::vector<int>{1, 2, 3}));
+
+    // A source gone: the levels after it move up, and the last one goes.
+    remove_source("campaign/tour/2.lvl");
+    run = build();
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(campaign_minutes("tour.fmp"), (std::vector<int>{1, 3}));
+
+    // A build stopped while packing the campaign anew left it cut short; the
+    // next one packs the sources as they are now.
+    ASSERT_EQ(truncate((binary + "/staged_levels/tour.fmp").c_str(), 1000), 0);
+    write_source("campaign/tour/1.lvl", 4);
+    run = build();
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(campaign_minutes("tour.fmp"), (std::vector<int>{4, 3}));
+    EXPECT_TRUE(installed("tour.fmp") == built("tour.fmp"));
+}
+
+// Killed outright while it packs a campaign, with no make or Ninja left to
+// remove what dat wrote so far, the build leaves no cut campaign behind that
+// the next build would take as up to date.
+TEST_P(LevelBuildByGenerator, ABuildKilledWhilePackingACampaignLeavesNoCutOneBehind)
+{
+    write_source("campaign/tour/1.lvl", 1);
+    write_source("campaign/tour/2.lvl", 2);
+    ASSERT_EQ(build().exit_status, 0);
+
+    write_source("campaign/tour/2.lvl", 5);
+    bool killed = false;
+    const ProcessResult held = run_process_held_at_first_write_into(
+        binary + "/staged_levels", {"cmake", "--build", binary}, dir, [&](pid_t build) {
+            killed = kill(-build, SIGKILL) == 0;
+        });
+    if (held.exit_status == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << "needs seccomp's user notification";
+    ASSERT_TRUE(killed) << held.output;
+
+    const ProcessResult run = build();
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(campaign_minutes("tour.fmp"), (std::vector<int>{1, 5}));
+    EXPECT_TRUE(installed("tour.fmp") == built("tour.fmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LevelBuildByGenerator, ::testing::Values("Unix Makefiles", "Ninja"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param).substr(0, std::string(info.param).find(' '));
+                         });
 
 }  // namespace

@@ -12,7 +12,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cfloat>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -153,6 +157,11 @@ TEST_F(TileSetTest, PrizeFlagsAndScore)
         {"is_a_prize = 1\nscore = 150\n", true, false, 150},
         {"is_a_prize = 1\nscore = -500\n", true, false, -500},
         {"score = 20\n", false, false, 20},
+        // Beyond an int: the nearest int, never what bits of it fit.
+        {"score = 9999999999\n", false, false, INT_MAX},
+        {"score = -9999999999\n", false, false, INT_MIN},
+        {"score = 99999999999999999999999\n", false, false, INT_MAX},
+        {"is_a_prize = 4294967296\nscore = 0x10\n", true, false, 16},
     };
     std::string config;
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
@@ -360,10 +369,47 @@ TEST_F(TileSetTest, DumpKeepsOtherSectionsAndWritesEveryType)
     EXPECT_EQ(get_config_int("TILE_1", "score", 0), -5);
     EXPECT_EQ(get_config_int("TILE_1", "is_a_prize", -1), 1);
     EXPECT_EQ(get_config_int("TILE_1", "indispensable", -1), 1);
-    EXPECT_STREQ(get_config_string("TILE_2", "bounce_factor", ""), "0.900000");
+    EXPECT_STREQ(get_config_string("TILE_2", "bounce_factor", ""), "0.9");
     EXPECT_STREQ(get_config_string("TILE_200", "sound", ""), "null");
-    EXPECT_STREQ(get_config_string("TILE_200", "mdz", ""), "1.000000");
+    EXPECT_STREQ(get_config_string("TILE_200", "mdz", ""), "1");
     pop_config_state();
+}
+
+uint32_t bits_of(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST_F(TileSetTest, ADumpReadsBackAsTheVeryNumbersItWrote)
+{
+    const float numbers[] = {1e32f,   -1e31f,       FLT_MAX, -FLT_MAX,     3e38f,  1e-7f,
+                             FLT_MIN, 1.0e-45f,     0.1f,    0.123456789f, 1.02f,  -0.0f,
+                             7.0f,    123456.789f,  -2.5e-3f};
+    const int scores[] = {INT_MAX, INT_MIN, -1, 0};
+    float CTileType::*const fields[] = {&CTileType::bounce_factor, &CTileType::adx, &CTileType::ady, &CTileType::adz,
+                                        &CTileType::mdx,           &CTileType::mdy, &CTileType::mdz};
+    // Every field of every type meets every number, each in another type.
+    const int types = (int)std::size(numbers);
+    for (int type = 0; type < types; type++) {
+        for (size_t field = 0; field < std::size(fields); field++)
+            map->tile_types[type + 1].*fields[field] = numbers[(type + field) % types];
+        map->tile_types[type + 1].score = scores[type % std::size(scores)];
+    }
+    const std::string file = dir + "/dump.txt";
+    ASSERT_FALSE(map->dump_tile_set_config(file.c_str()));
+
+    const std::string text = read_file(file);
+    auto again = std::make_unique<CTileMap>();
+    again->read_tile_types(text.data(), (int)text.size());
+    for (int type = 0; type < types; type++) {
+        for (size_t field = 0; field < std::size(fields); field++) {
+            SCOPED_TRACE("type " + std::to_string(type + 1) + ", field " + std::to_string(field));
+            EXPECT_EQ(bits_of(again->tile_types[type + 1].*fields[field]), bits_of(numbers[(type + field) % types]));
+        }
+        EXPECT_EQ(again->tile_types[type + 1].score, scores[type % std::size(scores)]);
+    }
 }
 
 // Under a file size limit (in a copy of this process, which the limit may
@@ -406,8 +452,8 @@ TEST_F(TileSetTest, ANewDumpWritesTheSectionsInOrderAndTheKeysInTheirWriteOrder)
         section.pop_back();
     EXPECT_EQ(section,
               "[TILE_2]\n"
-              "bounce_factor = 0.900000\nadx = 0.000000\nady = 0.000000\nadz = 0.000000\n"
-              "mdx = 1.000000\nmdy = 1.000000\nmdz = 1.000000\n"
+              "bounce_factor = 0.9\nadx = 0\nady = 0\nadz = 0\n"
+              "mdx = 1\nmdy = 1\nmdz = 1\n"
               "exit_level = 0\nsolid = 0\n"
               "spr = null\nsound = null\n"
               "score = 0\nis_a_prize = 0\nindispensable = 0");

@@ -3,15 +3,16 @@
 # Makes TARGET (built by default) build the game's level files from the level
 # sources in SOURCES: SOURCES/single/NAME.lvl becomes NAME.map, and the sources
 # of SOURCES/campaign/NAME/, in the order of their file names, become levels
-# 1_MAP, 2_MAP, ... of the campaign NAME.fmp. levelc and dat write them into
-# this build folder (staged_levels/); the target then installs them into
-# LEVELS_DIR with install_levels.cmake, which never overwrites nor removes a
-# file there that the build did not write or that changed since.
+# 1_MAP, 2_MAP, ... of the campaign NAME.fmp. levelc and pack_campaign.cmake
+# write them into this build folder (staged_levels/); the target then installs
+# them into LEVELS_DIR with install_levels.cmake, which never overwrites nor
+# removes a file there that the build did not write or that changed since.
 #
 # LEVELC is the levelc target or the path of a levelc program.
 
 find_program(ROLVI_DAT_PROGRAM dat REQUIRED)
 set(ROLVI_INSTALL_LEVELS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_levels.cmake)
+set(ROLVI_PACK_CAMPAIGN_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/pack_campaign.cmake)
 
 # With the arguments of the rolvi_build_levels call it is called from.
 function(_rolvi_compile_level source output)
@@ -54,14 +55,11 @@ function(rolvi_build_levels target)
       list(APPEND level_files ${work_dir}/${number}.map)
       list(APPEND level_names ${number}.map)
     endforeach()
-    # dat names each object after its file (1.map -> 1_MAP); -s1 leaves out the
-    # file dates so that the same levels pack into the same bytes.
     set(output ${staging}/${campaign}.fmp)
     add_custom_command(OUTPUT ${output}
-      COMMAND ${CMAKE_COMMAND} -E rm -f ${output}
-      COMMAND ${ROLVI_DAT_PROGRAM} ${output} -c0 -s1 -t DATA -a ${level_names}
-      DEPENDS ${level_files}
-      WORKING_DIRECTORY ${work_dir}
+      COMMAND ${CMAKE_COMMAND} -DDAT=${ROLVI_DAT_PROGRAM} -DOUTPUT=${output} "-DLEVELS=${level_names}"
+              -DWORK_DIR=${work_dir} -P ${ROLVI_PACK_CAMPAIGN_SCRIPT}
+      DEPENDS ${level_files} ${ROLVI_PACK_CAMPAIGN_SCRIPT}
       COMMENT "Packing campaign ${output}"
       VERBATIM)
     list(APPEND outputs ${output})

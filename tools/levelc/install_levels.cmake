@@ -4,9 +4,14 @@
 # wrote there, for each level file. A level file is written only where there
 # is none yet or where it still holds what the build last wrote, and a level
 # that no source builds any more is removed only while it still holds that;
-# any other file is left as it is, with a warning that names it.
+# any other file is left as it is, with a warning that names it. A symbolic
+# link there is always the player's: the build writes none.
 # Called with -DSTAGING=... -DLEVELS_DIR=... "-DLEVELS=a.map;b.fmp;..." -DMANIFEST=...
 cmake_minimum_required(VERSION 3.25)
+
+# Scratch files carry a name of this run's own, so that builds running at
+# once never write into each other's.
+string(RANDOM LENGTH 16 run_id)
 
 set(written_names)
 set(written_hashes)
@@ -30,18 +35,40 @@ function(last_written name out)
   set(${out} "${hash}" PARENT_SCOPE)
 endfunction()
 
-# The hash of the file, or "" when there is no plain file.
+# The hash of the file; "link" for a symbolic link, which no hash of a level
+# the build wrote matches; "" when there is no plain file.
 function(hash_of file out)
   set(hash "")
-  if(EXISTS ${file} AND NOT IS_DIRECTORY ${file})
+  if(IS_SYMLINK ${file})
+    set(hash "link")
+  elseif(EXISTS ${file} AND NOT IS_DIRECTORY ${file})
     file(SHA256 ${file} hash)
   endif()
   set(${out} "${hash}" PARENT_SCOPE)
 endfunction()
 
-# Whole or not at all, even when the build is stopped halfway.
+# Why the build leaves `file` as it is, `last` being the hash of what the
+# build last wrote there.
+function(why_it_is_the_players file last out)
+  if(IS_SYMLINK ${file})
+    set(why "it is a symbolic link, which the build never writes")
+  elseif("${last}" STREQUAL "")
+    set(why "the build did not write it")
+  else()
+    set(why "it was changed since the build wrote it")
+  endif()
+  set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
+# Both write whole or not at all, even when the build is stopped halfway.
+function(replace_whole file content)
+  set(partial ${file}.${run_id}.partial)
+  file(WRITE ${partial} "${content}")
+  file(RENAME ${partial} ${file})
+endfunction()
+
 function(install_level name)
-  set(partial ${LEVELS_DIR}/.${name}.installing)
+  set(partial ${LEVELS_DIR}/.${name}.${run_id}.installing)
   file(COPY_FILE ${STAGING}/${name} ${partial})
   file(RENAME ${partial} ${LEVELS_DIR}/${name})
 endfunction()
@@ -56,11 +83,7 @@ foreach(name IN LISTS LEVELS)
     install_level(${name})
   elseif(NOT "${found}" STREQUAL "${built}")
     if("${found}" STREQUAL "" OR NOT "${found}" STREQUAL "${last}")
-      if("${last}" STREQUAL "")
-        set(why "the build did not write it")
-      else()
-        set(why "it was changed since the build wrote it")
-      endif()
+      why_it_is_the_players(${file} "${last}" why)
       message(NOTICE "Warning: ${file} is left as it is and the level built from the source of that name "
         "is not installed: ${why}. To get the level the build makes, move the file away or rename it, and "
         "build again.")
@@ -84,9 +107,10 @@ foreach(name IN LISTS written_names)
   if("${found}" STREQUAL "${last}")
     file(REMOVE ${file})
   elseif(NOT "${found}" STREQUAL "")
-    message(NOTICE "Warning: ${file} is kept although no source builds it any more: it was changed since the "
-      "build wrote it. Delete it if you no longer want it.")
+    why_it_is_the_players(${file} "${last}" why)
+    message(NOTICE "Warning: ${file} is kept although no source builds it any more: ${why}. Delete it if you "
+      "no longer want it.")
   endif()
 endforeach()
 
-file(WRITE ${MANIFEST} "${manifest}")
+replace_whole(${MANIFEST} "${manifest}")
