@@ -1,3 +1,4 @@
+#include "core/config/config_settings.h"
 #include "core/config/config_text.h"
 
 #include "core/input_controller.h"
@@ -17,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -340,6 +342,80 @@ TEST_F(ConfigFileTest, ASaveWithoutProcSavesTheSettingsOrSaysItFailed)
     if (result == TROUBLE_NOT_MADE)
         GTEST_SKIP() << "needs the right to mount a file system over /proc";
     EXPECT_TRUE(result == SAVED || result == FAILED_AND_KEPT) << result;
+}
+
+// Whether `read` is `expected`, or `expected` with a note after it.
+bool reads_as(const std::string &read, const std::string &expected)
+{
+    if (read.compare(0, expected.size(), expected) != 0)
+        return false;
+    const size_t note = read.find_first_not_of(" \t", expected.size());
+    return read.size() == expected.size() || (note > expected.size() && note != std::string::npos && read[note] == '#');
+}
+
+std::string header_of(const std::string &section)
+{
+    return section.empty() ? section : "[" + section + "]";
+}
+
+// Files pieced together from lines that the library reads in odd ways, and
+// edits of settings old and new: what a save wrote reads back as the edit
+// left the settings, and the settings it did not change as they were.
+TEST_F(ConfigFileTest, WhatASaveWroteReadsBackAsTheEditLeftTheSettings)
+{
+    const std::vector<std::string> pieces = {
+        "[A]", "[a]", "[B] b", "\t[B]", "[C", "x = 1", "X=2", "x", "y = 3 # n", "  y\t=\t4", "# c", "", " ", "z = a b",
+        "=5", "w = #v", "\xFF", "x = caf\xC3\xA9", std::string("q = 1\0z", 7), "z = = 6", "[A]x = 7", "n\xE9 = 1",
+        "y = " + std::string(250, 'v') + EURO + " # n", std::string(252, ' ') + EURO + "x = 9"};
+    const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\n\r"};
+    const std::vector<std::string> sections = {"", "A", "B", "C"}, names = {"x", "y", "z", "n"};
+    const std::vector<std::string> values = {"1", "8", "a b", "caf\xC3\xA9"};
+    std::mt19937 random(23);
+    auto any = [&](const std::vector<std::string> &from) { return from[random() % from.size()]; };
+    for (int round = 0; round < 300; round++) {
+        std::string text = round % 5 == 0 ? "\xEF\xBB\xBF" : "";
+        for (int line = random() % 12; line > 0; line--)
+            text += any(pieces) + (line > 1 || random() % 2 ? any(breaks) : "");
+        std::vector<ConfigSetting> edits;
+        for (int edit = 1 + random() % 3; edit > 0; edit--)
+            edits.push_back({any(sections), any(names), any(values)});
+        write_file("rolvi.cfg", text);
+        use_config_file("rolvi.cfg");
+        const ConfigSettings before = ConfigSettings::current();
+
+        ASSERT_EQ(edit_config_file("rolvi.cfg",
+                                   [&] {
+                                       for (const ConfigSetting &edit : edits)
+                                           set_config_string(edit.section.c_str(), edit.name.c_str(),
+                                                             edit.value.c_str());
+                                   }),
+                  0);
+        use_config_file("rolvi.cfg");
+        const ConfigSettings after = ConfigSettings::current();
+
+        // The value that the last edit of a setting gave it.
+        auto edited_value = [&](const std::string &section, const std::string &name) -> const std::string * {
+            for (auto edit = edits.rbegin(); edit != edits.rend(); edit++)
+                if (ustricmp(header_of(edit->section).c_str(), section.c_str()) == 0 &&
+                    ustricmp(edit->name.c_str(), name.c_str()) == 0)
+                    return &edit->value;
+            return nullptr;
+        };
+        const std::string shown = testing::PrintToString(text) + " saved as " + testing::PrintToString(read_file("rolvi.cfg"));
+        for (const ConfigSetting &edit : edits) {
+            const std::string *read = after.find(header_of(edit.section), edit.name);
+            ASSERT_TRUE(read && reads_as(*read, *edited_value(header_of(edit.section), edit.name)))
+                << shown << ": " << edit.section << " " << edit.name;
+        }
+        for (const ConfigSetting &setting : before.all()) {
+            const std::string *read = after.find(setting.section, setting.name);
+            ASSERT_TRUE(edited_value(setting.section, setting.name) || (read && *read == setting.value))
+                << shown << ": " << setting.section << " " << setting.name;
+        }
+        for (const ConfigSetting &setting : after.all())
+            ASSERT_TRUE(before.find(setting.section, setting.name) || edited_value(setting.section, setting.name))
+                << shown << ": " << setting.section << " " << setting.name;
+    }
 }
 
 // A line that the library is given stand-ins for keeps its own bytes, unless

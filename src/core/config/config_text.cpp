@@ -51,10 +51,11 @@ CleanConfigText clean_file_content(const std::string &content, const char *file)
 }
 
 // The library adds a setting to a section after the lines that follow its
-// header up to the first empty one, which may run past the next header: the
-// setting would land in that section. An empty line before each header,
-// which changes nothing the library reads, keeps it in its own.
-std::string with_empty_line_before_headers(const std::string &clean_text)
+// header up to the first empty one, which may run past the next header, or
+// into a section that the edit added at the end: the setting would land in
+// that section. An empty line before each header and one at the end, which
+// change nothing the library reads, keep it in its own.
+std::string with_sections_apart(const std::string &clean_text)
 {
     std::string text;
     for (const ConfigLine &line : split_config_lines(clean_text)) {
@@ -63,7 +64,7 @@ std::string with_empty_line_before_headers(const std::string &clean_text)
             text += '\n';
         text += own;
     }
-    return text;
+    return text + "\n\n";
 }
 
 // Changes `lines` as the edit changed the settings from `before` to `after`;
@@ -139,7 +140,7 @@ int edit_config_file(const char *file, const std::function<void()> &edit)
         return error;
     CleanConfigText clean = clean_file_content(content, file);
 
-    const std::string text = with_empty_line_before_headers(clean.text);
+    const std::string text = with_sections_apart(clean.text);
     push_config_state();
     set_config_data(text.data(), (int)text.size());
     const ConfigSettings before = ConfigSettings::current();
