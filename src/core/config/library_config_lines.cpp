@@ -27,7 +27,8 @@ std::vector<ConfigLine> split_config_lines(const std::string &text)
 
 size_t byte_order_mark_length(const std::string &text)
 {
-    return text.compare(0, BYTE_ORDER_MARK.size(), BYTE_ORDER_MARK) == 0 ? BYTE_ORDER_MARK.size() : 0;
+    const std::string mark = "\xEF\xBB\xBF";
+    return text.compare(0, mark.size(), mark) == 0 ? mark.size() : 0;
 }
 
 namespace {
@@ -51,6 +52,12 @@ const char *word_end(const char *word)
     return word;
 }
 
+std::string config_line_word(const std::string &line)
+{
+    const ConfigLineParts parts = config_line_parts(line);
+    return line.substr(parts.word_begin, parts.word_end - parts.word_begin);
+}
+
 }  // namespace
 
 ConfigLineParts config_line_parts(const std::string &line)
@@ -67,8 +74,7 @@ ConfigLineParts config_line_parts(const std::string &line)
     const char *value_end = value, *note = nullptr, *blanks = nullptr;
     for (const char *c = value; *c; c += uwidth(c)) {
         if (is_blank(c)) {
-            if (!blanks)
-                blanks = c;
+            blanks = blanks ? blanks : c;
             continue;
         }
         if (*c == '#' && blanks && !note)
@@ -81,12 +87,6 @@ ConfigLineParts config_line_parts(const std::string &line)
     return parts;
 }
 
-std::string config_line_word(const std::string &line)
-{
-    const ConfigLineParts parts = config_line_parts(line);
-    return line.substr(parts.word_begin, parts.word_end - parts.word_begin);
-}
-
 bool is_section_header(const std::string &line)
 {
     const std::string word = config_line_word(line);
@@ -96,16 +96,6 @@ bool is_section_header(const std::string &line)
 bool is_setting(const std::string &line)
 {
     return !config_line_word(line).empty() && !is_section_header(line);
-}
-
-bool is_comment(const std::string &line)
-{
-    return config_line_word(line).empty() && !is_empty_for_library(line);
-}
-
-bool is_empty_for_library(const std::string &line)
-{
-    return line.empty() || line[0] == '\0';
 }
 
 bool LibraryLineBuffer::takes(size_t width, bool ends_line)

@@ -17,9 +17,9 @@ struct ConfigLine {
 
 std::vector<ConfigLine> split_config_lines(const std::string &text);
 
-// The UTF-8 byte-order mark that some editors put before a text. The library
-// takes it for part of the first line, which then is no section header.
-const std::string BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+// The length of the UTF-8 byte-order mark that some editors put before a
+// text (0 when there is none). The library takes it for part of the first
+// line, which then is no section header.
 size_t byte_order_mark_length(const std::string &text);
 
 // The parts of a line as the library reads them, as offsets into the line:
@@ -35,14 +35,10 @@ struct ConfigLineParts {
 };
 ConfigLineParts config_line_parts(const std::string &line);
 
-// The library takes a word in brackets as a section header, another word as
-// a setting's name, and a line without a word as a comment (or an empty line,
-// when nothing is before its zero byte).
-std::string config_line_word(const std::string &line);
+// The library takes a first word in brackets as a section header, another
+// word as a setting's name, and a line without a word as a comment.
 bool is_section_header(const std::string &line);
 bool is_setting(const std::string &line);
-bool is_comment(const std::string &line);
-bool is_empty_for_library(const std::string &line);
 
 // The buffer that the library copies a line into: 256 bytes, doubled only
 // when no more than one byte is left before the next character. A character
