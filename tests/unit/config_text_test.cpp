@@ -276,11 +276,11 @@ TEST_F(ConfigFileTest, AByteOrderMarkIsReadPastAndKept)
 }
 
 // Opened as a file, a FIFO would keep the game waiting for a writer, and a
-// device such as /dev/zero would never end.
+// device may never end (/dev/zero); /dev/null stands for the devices here.
 TEST_F(ConfigFileTest, AFileThatIsNoRegularFileIsNeitherWaitedOnNorRead)
 {
     ASSERT_EQ(mkfifo("rolvi.cfg", 0600), 0);
-    ASSERT_EQ(symlink("/dev/zero", "device.cfg"), 0);
+    ASSERT_EQ(symlink("/dev/null", "device.cfg"), 0);
     trace_disabled = false;
     CInputController controller;
     load_player_configuration(controller);
