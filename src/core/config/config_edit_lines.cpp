@@ -3,14 +3,7 @@
 #include "core/config/library_config_lines.h"
 #include "core/config/library_line_view.h"
 
-#include <allegro.h>
-
 namespace {
-
-bool same_name(const std::string &a, const std::string &b)
-{
-    return ustricmp(a.c_str(), b.c_str()) == 0;
-}
 
 std::string setting_text(const std::string &name, const std::string &value)
 {
@@ -25,31 +18,31 @@ ConfigEditLines::ConfigEditLines(const std::string &text)
     const size_t mark = byte_order_mark_length(text);
     byte_order_mark = text.substr(0, mark);
     const std::string body = text.substr(mark);
-    std::string section;
-    for (const ConfigLine &line : split_config_lines(body)) {
-        lines.push_back(read_line(body.substr(line.begin, line.end - line.begin),
-                                  body.substr(line.end, line.next - line.end), section));
-        if (lines.back().is_header)
-            section = lines.back().section;
+    std::u32string section;
+    for (const ConfigLine &split : split_config_lines(body)) {
+        const std::string bytes = body.substr(split.begin, split.end - split.begin);
+        const LibraryLineView view = library_line_view(bytes.data(), bytes.size());
+        const ConfigLineParts parts = config_line_parts(view.text);
+        const std::string word = view.text.substr(parts.word_begin, parts.word_end - parts.word_begin);
+        if (is_section_header(view.text))
+            section = config_name_key(word);
+        if (is_section_header(view.text) || is_setting(view.text))
+            section_ends[section] = lines.size();
+        if (is_setting(view.text))
+            first_lines.emplace(Key(section, config_name_key(word)), lines.size());
+        lines.push_back(read_line(bytes, body.substr(split.end, split.next - split.end)));
     }
 }
 
-ConfigEditLines::Line ConfigEditLines::read_line(const std::string &bytes, const std::string &line_break,
-                                                 const std::string &section)
+ConfigEditLines::Line ConfigEditLines::read_line(const std::string &bytes, const std::string &line_break)
 {
     Line line;
     line.bytes = bytes;
     line.line_break = line_break;
-    line.section = section;
     const LibraryLineView view = library_line_view(bytes.data(), bytes.size());
-    const ConfigLineParts parts = config_line_parts(view.text);
-    const std::string word = view.text.substr(parts.word_begin, parts.word_end - parts.word_begin);
-    line.is_header = is_section_header(view.text);
     line.is_setting = is_setting(view.text);
-    if (line.is_header)
-        line.section = word;
     if (line.is_setting) {
-        line.name = word;
+        const ConfigLineParts parts = config_line_parts(view.text);
         line.value = view.text.substr(parts.value_begin, parts.value_end - parts.value_begin);
         line.value_before_note = view.text.substr(parts.value_begin, parts.note_begin - parts.value_begin);
         line.name_end = view.origin[parts.word_end];
@@ -61,87 +54,83 @@ ConfigEditLines::Line ConfigEditLines::read_line(const std::string &bytes, const
 
 bool ConfigEditLines::holds(const std::string &section, const std::string &name, const std::string &value) const
 {
-    const size_t at = setting_line(section, name);
-    if (at == lines.size())
-        return false;
-    return value == lines[at].value || value == lines[at].value_before_note;
+    const Line *line = setting_line(section, name);
+    return line && (value == line->value || value == line->value_before_note);
 }
 
 void ConfigEditLines::set(const std::string &section, const std::string &name, const std::string &value)
 {
-    const size_t at = setting_line(section, name);
-    if (at < lines.size()) {
-        Line &line = lines[at];
+    if (const Line *found = setting_line(section, name)) {
+        Line &line = lines[found - lines.data()];
         // A line that is a name alone needs something between name and value.
         const std::string separator = line.value_begin == line.name_end ? " = " : "";
-        const std::string bytes =
-            line.bytes.substr(0, line.value_begin) + separator + value + line.bytes.substr(line.value_end);
-        line = read_line(bytes, line.line_break, line.section);
+        Line changed = read_line(
+            line.bytes.substr(0, line.value_begin) + separator + value + line.bytes.substr(line.value_end),
+            line.line_break);
+        changed.added_after = std::move(line.added_after);
+        line = std::move(changed);
         return;
     }
-    const size_t end = end_of_section(section);
-    if (end < lines.size())
-        insert_line(end + 1, setting_text(name, value));
-    else if (section.empty())
-        insert_line(0, setting_text(name, value));
-    else
-        add_section(section, setting_text(name, value));
+    const std::u32string key = config_name_key(section);
+    auto end = section_ends.find(key);
+    if (end != section_ends.end()) {
+        lines[end->second].added_after.push_back(setting_text(name, value));
+    } else if (section.empty()) {
+        added_at_top.push_back(setting_text(name, value));
+    } else {
+        auto at = new_section_at.emplace(key, new_sections.size());
+        if (at.second)
+            new_sections.push_back({section, {}});
+        new_sections[at.first->second].second.push_back(setting_text(name, value));
+    }
 }
 
 void ConfigEditLines::remove(const std::string &section, const std::string &name)
 {
-    const size_t at = setting_line(section, name);
-    if (at == lines.size())
-        return;
-    lines.erase(lines.begin() + at);
+    if (const Line *line = setting_line(section, name))
+        lines[line - lines.data()].removed = true;
 }
 
 std::string ConfigEditLines::text() const
 {
+    const std::string usual = usual_line_break();
     std::string text = byte_order_mark;
-    for (const Line &line : lines)
-        text += line.bytes + line.line_break;
+    for (const std::string &added : added_at_top)
+        text += added + usual;
+    bool last_line_empty = true;
+    for (const Line &line : lines) {
+        const std::string line_break =
+            line.line_break.empty() && !line.added_after.empty() ? usual : line.line_break;
+        if (!line.removed) {
+            text += line.bytes + line_break;
+            last_line_empty = line.bytes.empty();
+        }
+        for (const std::string &added : line.added_after) {
+            text += added + line_break;
+            last_line_empty = false;
+        }
+    }
+    for (const auto &section : new_sections) {
+        // Whole lines, and an empty one before the section, as the library
+        // writes a new section.
+        if (text.size() > byte_order_mark.size() && text.back() != '\n' && text.back() != '\r')
+            text += usual;
+        if (!last_line_empty)
+            text += usual;
+        text += section.first + usual;
+        for (const std::string &added : section.second)
+            text += added + usual;
+        last_line_empty = false;
+    }
     return text;
 }
 
-size_t ConfigEditLines::setting_line(const std::string &section, const std::string &name) const
+const ConfigEditLines::Line *ConfigEditLines::setting_line(const std::string &section, const std::string &name) const
 {
-    for (size_t i = 0; i < lines.size(); i++)
-        if (lines[i].is_setting && same_name(lines[i].section, section) && same_name(lines[i].name, name))
-            return i;
-    return lines.size();
-}
-
-size_t ConfigEditLines::end_of_section(const std::string &section) const
-{
-    size_t end = lines.size();
-    for (size_t i = 0; i < lines.size(); i++)
-        if ((lines[i].is_setting || lines[i].is_header) && same_name(lines[i].section, section))
-            end = i;
-    return end;
-}
-
-void ConfigEditLines::insert_line(size_t at, const std::string &bytes)
-{
-    const std::string usual = usual_line_break();
-    // After a line, with that line's break; the last line may have none yet.
-    std::string line_break = usual;
-    if (at > 0) {
-        Line &before = lines[at - 1];
-        if (before.line_break.empty())
-            before.line_break = usual;
-        line_break = before.line_break;
-    }
-    lines.insert(lines.begin() + at, read_line(bytes, line_break, at > 0 ? lines[at - 1].section : ""));
-}
-
-void ConfigEditLines::add_section(const std::string &section, const std::string &first_line)
-{
-    // An empty line before it, as the library writes a new section.
-    if (!lines.empty() && !lines.back().bytes.empty())
-        insert_line(lines.size(), "");
-    insert_line(lines.size(), section);
-    insert_line(lines.size(), first_line);
+    auto found = first_lines.find(Key(config_name_key(section), config_name_key(name)));
+    if (found == first_lines.end() || lines[found->second].removed)
+        return nullptr;
+    return &lines[found->second];
 }
 
 std::string ConfigEditLines::usual_line_break() const

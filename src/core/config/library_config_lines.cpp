@@ -87,6 +87,14 @@ ConfigLineParts config_line_parts(const std::string &line)
     return parts;
 }
 
+std::u32string config_name_key(const std::string &name)
+{
+    std::u32string key;
+    for (const char *c = name.c_str(); *c; c += uwidth(c))
+        key += (char32_t)utolower(ugetc(c));
+    return key;
+}
+
 bool is_section_header(const std::string &line)
 {
     const std::string word = config_line_word(line);

@@ -35,6 +35,11 @@ struct ConfigLineParts {
 };
 ConfigLineParts config_line_parts(const std::string &line);
 
+// The library compares section headers and setting names without regard to
+// case, character by character through utolower: two names are the same to
+// it when their keys are equal.
+std::u32string config_name_key(const std::string &name);
+
 // The library takes a first word in brackets as a section header, another
 // word as a setting's name, and a line without a word as a comment.
 bool is_section_header(const std::string &line);
