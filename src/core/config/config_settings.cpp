@@ -1,14 +1,8 @@
 #include "core/config/config_settings.h"
 
-#include <allegro.h>
+#include "core/config/library_config_lines.h"
 
-bool ConfigSettings::Key::operator<(const Key &other) const
-{
-    int by_section = ustricmp(section.c_str(), other.section.c_str());
-    if (by_section != 0)
-        return by_section < 0;
-    return ustricmp(name.c_str(), other.name.c_str()) < 0;
-}
+#include <allegro.h>
 
 ConfigSettings ConfigSettings::current()
 {
@@ -24,7 +18,7 @@ ConfigSettings ConfigSettings::current()
 
 const std::string *ConfigSettings::find(const std::string &section, const std::string &name) const
 {
-    auto found = index.find({section, name});
+    auto found = index.find(Key(config_name_key(section), config_name_key(name)));
     return found == index.end() ? nullptr : &settings[found->second].value;
 }
 
@@ -34,7 +28,8 @@ void ConfigSettings::add_section(const char *section)
     int count = list_config_entries(section, &names);
     for (int i = 0; i < count; i++) {
         ConfigSetting setting{section ? section : "", names[i], get_config_string(section, names[i], "")};
-        if (index.emplace(Key{setting.section, setting.name}, settings.size()).second)
+        const Key key(config_name_key(setting.section), config_name_key(setting.name));
+        if (index.emplace(key, settings.size()).second)
             settings.push_back(std::move(setting));
     }
     free_config_entries(&names);

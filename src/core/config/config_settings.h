@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The settings of the library's current configuration at one moment, as the
@@ -23,10 +24,7 @@ public:
     const std::string *find(const std::string &section, const std::string &name) const;
 
 private:
-    struct Key {
-        std::string section, name;
-        bool operator<(const Key &other) const;
-    };
+    using Key = std::pair<std::u32string, std::u32string>;  // section, name
 
     void add_section(const char *section);
 
