@@ -1,18 +1,24 @@
+#include "core/config/config_settings.h"
 #include "core/config/config_text.h"
 
+#include "core/input_controller.h"
 #include "core/trace_log.h"
+#include "frontend/game_menu.h"
 #include "support/file_trouble.h"
 #include "support/test_support.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,7 +44,10 @@ TEST(CleanConfigText, LeavesOutExactlyTheBytesThatAreNoValidUtf8)
         size_t left_out;
         std::vector<int> lines;
     } cases[] = {
-        {"[A]\r\nx = 1\n# note\n\n", "[A]\r\nx = 1\n# note\n\n", 0, {}},
+        {"[A]\r\nx = 1\n# note\n\n", "[A]\nx = 1\n# note\n\n", 0, {}},
+        // A left-out byte between two line breaks that would pair leaves them two lines.
+        {"x = 1\r\xFF\ny = 2", "x = 1\n\ny = 2", 1, {2}},
+        {"\xEF\xBB\xBF[A]\nx = 1\n", "[A]\nx = 1\n", 0, {}},  // a byte-order mark
         {"name = caf\xC3\xA9 \xE2\x98\x83 \xF0\x9D\x84\x9E\n", "name = caf\xC3\xA9 \xE2\x98\x83 \xF0\x9D\x84\x9E\n", 0, {}},
         {ENDLESS_FOR_THE_LIBRARY, "", 8, {1}},
         {"a = 1\nb = caf\xE9\nc = 3\xFE\n", "a = 1\nb = caf\nc = 3\n", 2, {2, 3}},
@@ -54,7 +63,6 @@ TEST(CleanConfigText, LeavesOutExactlyTheBytesThatAreNoValidUtf8)
         EXPECT_EQ(clean.text, c.kept) << c.given;
         EXPECT_EQ(clean.bytes_left_out, c.left_out) << c.given;
         EXPECT_EQ(clean.lines, c.lines) << c.given;
-        EXPECT_TRUE(clean.own_lines.empty()) << c.given;
     }
     EXPECT_EQ(clean_config_text(nullptr, 0).text, "");
     // Nothing past the given size is read, even where it would complete a character.
@@ -65,43 +73,36 @@ TEST(CleanConfigText, LeavesOutExactlyTheBytesThatAreNoValidUtf8)
 // The library copies each line into a buffer of 256 bytes, doubled (512, ...)
 // when no more than one byte is left before the next character. A character
 // that would pass the buffer's end, or fill it as the line ends, reaches the
-// library as a one-byte stand-in; the line's own bytes are kept.
+// library as a one-byte stand-in.
 TEST(CleanConfigText, OnlyACharacterThatWouldPassTheLibrarysLineBufferGetsAStandIn)
 {
     const std::string a253(253, 'a'), a254(254, 'a'), a510(510, 'a'), e_acute = "\xC3\xA9";
     const std::string ideographic_space = "\xE3\x80\x80";
-    using Own = std::pair<size_t, std::string>;  // a line, counted from 0, and its own bytes
     struct Case {
         std::string given, given_to_library;
-        std::vector<Own> own_lines;
     } cases[] = {
-        {std::string(252, 'a') + EURO + "\n", std::string(252, 'a') + EURO + "\n", {}},
-        {a253 + EURO + "\n", a253 + "?\n", {{0, a253 + EURO}}},
-        {a254 + EURO + "b", a254 + "?b", {{0, a254 + EURO + "b"}}},
-        {"x\n" + a253 + EURO + "b", "x\n" + a253 + EURO + "b", {}},
-        {a253 + CLEF + "\r" + a254 + e_acute, a253 + "?\r" + a254 + "?", {{0, a253 + CLEF}, {1, a254 + e_acute}}},
+        {std::string(252, 'a') + EURO + "\n", std::string(252, 'a') + EURO + "\n"},
+        {a253 + EURO + "\n", a253 + "?\n"},
+        {a254 + EURO + "b", a254 + "?b"},
+        {"x\n" + a253 + EURO + "b", "x\n" + a253 + EURO + "b"},
+        {a253 + CLEF + "\r" + a254 + e_acute, a253 + "?\n" + a254 + "?"},
         // A pair of line breaks ends one line.
-        {"x\r\n\n\r" + a253 + EURO, "x\r\n\n\r" + a253 + "?", {{2, a253 + EURO}}},
-        {a510 + EURO + "\n", a510 + "?\n", {{0, a510 + EURO}}},
+        {"x\r\n\n\r" + a253 + EURO, "x\n\n" + a253 + "?"},
+        {a510 + EURO + "\n", a510 + "?\n"},
         // Doubled in time, with one byte left: the first character past 255
         // and past 511 bytes.
-        {std::string(255, 'a') + e_acute + "b", std::string(255, 'a') + e_acute + "b", {}},
-        {std::string(511, 'a') + EURO, std::string(511, 'a') + EURO, {}},
+        {std::string(255, 'a') + e_acute + "b", std::string(255, 'a') + e_acute + "b"},
+        {std::string(511, 'a') + EURO, std::string(511, 'a') + EURO},
         // After the stand-in the buffer grows as before: one character alone
         // is kept from the library.
-        {"# " + repeated(EARTH, 100), "# " + repeated(EARTH, 84) + "?" + repeated(EARTH, 15),
-         {{0, "# " + repeated(EARTH, 100)}}},
+        {"# " + repeated(EARTH, 100), "# " + repeated(EARTH, 84) + "?" + repeated(EARTH, 15)},
         // A blank for a blank, so that the line's words stay as they are.
-        {a253 + ideographic_space + "\n", a253 + " \n", {{0, a253 + ideographic_space}}},
+        {a253 + ideographic_space + "\n", a253 + " \n"},
     };
     for (const Case &c : cases) {
         CleanConfigText clean = clean_config_text(c.given.data(), c.given.size());
         EXPECT_EQ(clean.text, c.given_to_library) << c.given;
         EXPECT_EQ(clean.bytes_left_out, 0u) << c.given;
-        std::vector<Own> own_lines;
-        for (const OwnLine &own : clean.own_lines)
-            own_lines.push_back({own.line, own.bytes});
-        EXPECT_EQ(own_lines, c.own_lines) << c.given;
     }
 }
 
@@ -167,31 +168,258 @@ TEST_F(ConfigFileTest, BadBytesAreLeftOutTheOtherSettingsApplyAndTheTraceSaysSo)
         << trace();
 }
 
-TEST_F(ConfigFileTest, AnEditKeepsWhatTheFileHeldInTheLibrarysOwnFormat)
+// The edit of the cases below: the mouse switched on, the keyboard left on,
+// the mouse's sensitivity 25.
+void switch_the_mouse_on()
 {
-    const std::string text = "# my notes\n[OTHER]\nx = 1\n\n[ROLVI_CONTROLLER]\nuse_mouse = 0\n";
-    write_file("rolvi.cfg", text + ENDLESS_FOR_THE_LIBRARY + "\n");
-    write_file("library.cfg", text + "\n");  // the bad line, left out, leaves an empty line
-    set_config_data("[CURRENT]\nkept = 1\n", 19);
-
-    auto edit = [] {
-        set_config_int("ROLVI_CONTROLLER", "use_mouse", 1);
-        set_config_int("NEW", "y", 2);
-    };
-    ASSERT_EQ(edit_config_file("rolvi.cfg", edit), 0);
-    EXPECT_EQ(get_config_int("CURRENT", "kept", 0), 1);
-
-    // What the library itself writes for the same file and the same edit.
-    push_config_state();
-    set_config_file("library.cfg");
-    edit();
-    pop_config_state();
-    EXPECT_EQ(read_file("rolvi.cfg"), read_file("library.cfg"));
-    EXPECT_NE(read_file("rolvi.cfg").find("use_mouse = 1"), std::string::npos);
+    set_config_int("ROLVI_CONTROLLER", "use_mouse", 1);
+    set_config_int("ROLVI_CONTROLLER", "use_keyboard", 1);
+    set_config_int("ROLVI_CONTROLLER", "mouse_sens", 25);
 }
 
-// A line that the library is given stand-ins for is written back with its
-// own bytes, unless the edit changed its setting.
+// Only the value of a setting that changed is rewritten, and a missing one
+// goes after the last setting of its section: every other byte stays.
+TEST_F(ConfigFileTest, ASaveRewritesOnlyTheValuesThatChanged)
+{
+    struct Case {
+        std::string given, saved;
+    } cases[] = {
+        // Line breaks, blanks, bytes that are not UTF-8 and notes stay; a
+        // value with a note after it reads as the same number.
+        {"\t[OTHER]\r\n\tname\t=  Jos\xE9 # Latin-1\r\n\r\n[ROLVI_CONTROLLER]\r\nuse_mouse=0   # broken\r\n"
+         "  use_keyboard =\t1\r\nmouse_sens = 25 # slow\r\n",
+         "\t[OTHER]\r\n\tname\t=  Jos\xE9 # Latin-1\r\n\r\n[ROLVI_CONTROLLER]\r\nuse_mouse=1   # broken\r\n"
+         "  use_keyboard =\t1\r\nmouse_sens = 25 # slow\r\n"},
+        {"[ROLVI_CONTROLLER]\ruse_mouse = 1\ruse_keyboard = 1\r# mine\r\r[OTHER]\rx = 1",
+         "[ROLVI_CONTROLLER]\ruse_mouse = 1\ruse_keyboard = 1\rmouse_sens = 25\r# mine\r\r[OTHER]\rx = 1"},
+        // A missing section goes at the end, after an empty line.
+        {"[OTHER]\r\nx = 1",
+         "[OTHER]\r\nx = 1\r\n\r\n[ROLVI_CONTROLLER]\r\nuse_mouse = 1\r\nuse_keyboard = 1\r\nmouse_sens = 25\r\n"},
+        {"", "[ROLVI_CONTROLLER]\nuse_mouse = 1\nuse_keyboard = 1\nmouse_sens = 25\n"},
+        // Where the library reads a setting: under its section's header in
+        // any case, on the first line of its name, in a section split over
+        // several headers. A name alone gets its value.
+        {"[rolvi_controller]\nuse_mouse\nUSE_KEYBOARD = 1\nuse_keyboard = 0\nmouse_sens = 3\n[OTHER]\n"
+         "[ROLVI_CONTROLLER]\nmouse_sens = 4\n",
+         "[rolvi_controller]\nuse_mouse = 1\nUSE_KEYBOARD = 1\nuse_keyboard = 0\nmouse_sens = 25\n[OTHER]\n"
+         "[ROLVI_CONTROLLER]\nmouse_sens = 4\n"},
+        {"[ROLVI_CONTROLLER]\nuse_keyboard = 1\n[OTHER]\n[ROLVI_CONTROLLER]\nmouse_sens = 4\n# end\n",
+         "[ROLVI_CONTROLLER]\nuse_keyboard = 1\n[OTHER]\n[ROLVI_CONTROLLER]\nmouse_sens = 25\nuse_mouse = 1\n# end\n"},
+    };
+    for (const Case &c : cases) {
+        write_file("rolvi.cfg", c.given);
+        ASSERT_EQ(edit_config_file("rolvi.cfg", switch_the_mouse_on), 0) << c.given;
+        EXPECT_EQ(read_file("rolvi.cfg"), c.saved) << c.given;
+        use_config_file("rolvi.cfg");
+        EXPECT_EQ(get_config_int("ROLVI_CONTROLLER", "use_mouse", 0), 1) << c.given;
+        EXPECT_EQ(get_config_int("ROLVI_CONTROLLER", "mouse_sens", 0), 25) << c.given;
+    }
+
+    // A setting that the edit removes takes its line with it.
+    write_file("rolvi.cfg", "[OTHER]\r\nx = 1\r\ny = 2\r\n");
+    ASSERT_EQ(edit_config_file("rolvi.cfg", [] { set_config_string("OTHER", "x", nullptr); }), 0);
+    EXPECT_EQ(read_file("rolvi.cfg"), "[OTHER]\r\ny = 2\r\n");
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The options menu saves after every screen, "< Return >" with nothing
+// changed too: the file, its inode and its time stay.
+TEST_F(ConfigFileTest, ASaveThatChangesNoValueWritesNothing)
+{
+    CInputController defaults;
+    save_player_configuration(defaults);
+    // As an editor of the player's left it.
+    std::string text = "# caf\xE9\r\n" + replaced(replaced(read_file("rolvi.cfg"), "\n", "\r\n"), " = ", "\t=  ");
+    text = replaced(text, "use_mouse\t=  1", "use_mouse = 1 # broken");
+    ASSERT_NE(text.find("# broken"), std::string::npos) << text;
+    write_file("rolvi.cfg", text);
+    const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "rolvi.cfg", long_ago, 0), 0);
+    struct stat before;
+    ASSERT_EQ(stat("rolvi.cfg", &before), 0);
+
+    CInputController controller;
+    load_player_configuration(controller);
+    save_player_configuration(controller);
+    struct stat after;
+    ASSERT_EQ(stat("rolvi.cfg", &after), 0);
+    EXPECT_EQ(read_file("rolvi.cfg"), text);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, long_ago[1].tv_sec);
+}
+
+// As Windows editors write it, a byte-order mark before the first section.
+TEST_F(ConfigFileTest, AByteOrderMarkIsReadPastAndKept)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    write_file("rolvi.cfg", mark + "[ROLVI_CONTROLLER]\r\nkey_val_0 = 23\r\nuse_mouse = 0\r\n");
+    CInputController controller;
+    load_player_configuration(controller);
+    EXPECT_EQ(controller.get_key(0), 23);
+    controller.set_use_mouse(true);
+    save_player_configuration(controller);
+
+    const std::string saved = read_file("rolvi.cfg");
+    const std::string kept = mark + "[ROLVI_CONTROLLER]\r\nkey_val_0 = 23\r\nuse_mouse = 1\r\n";
+    EXPECT_EQ(saved.substr(0, kept.size()), kept);
+    EXPECT_EQ(saved.find("[ROLVI_CONTROLLER]", kept.size()), std::string::npos) << saved;
+    CInputController read_back;
+    load_player_configuration(read_back);
+    EXPECT_EQ(read_back.get_key(0), 23);
+    EXPECT_TRUE(read_back.use_mouse);
+}
+
+// Opened as a file, a FIFO would keep the game waiting for a writer, and a
+// device may never end (/dev/zero); /dev/null stands for the devices here.
+TEST_F(ConfigFileTest, AFileThatIsNoRegularFileIsNeitherWaitedOnNorRead)
+{
+    ASSERT_EQ(mkfifo("rolvi.cfg", 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", "device.cfg"), 0);
+    trace_disabled = false;
+    CInputController controller;
+    load_player_configuration(controller);
+    EXPECT_EQ(controller.get_key(0), CInputController().get_key(0));
+    use_config_file("device.cfg");
+    EXPECT_EQ(trace(), "rolvi.cfg: not read, as it is no regular file\n"
+                       "device.cfg: not read, as it is no regular file\n");
+
+    EXPECT_EQ(edit_config_file("rolvi.cfg", switch_the_mouse_on), EINVAL);
+    struct stat info;
+    ASSERT_EQ(stat("rolvi.cfg", &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Taken for the file's end, a failed read would make the few settings that
+// the edit writes the whole file.
+TEST_F(ConfigFileTest, AReadThatFailsIsAFailedEditAndTheFileStaysByteForByte)
+{
+    const std::string old = "# mine\n[ROLVI_CONTROLLER]\nuse_mouse = 0\nkey_val_0 = 23\n";
+    write_file("rolvi.cfg", old);
+    int result = run_with_failing_call("read", EIO, [] { return edit_config_file("rolvi.cfg", switch_the_mouse_on); });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << "needs a seccomp filter";
+    EXPECT_EQ(result, EIO);
+    EXPECT_EQ(read_file("rolvi.cfg"), old);
+}
+
+// However a write fails, the save fails with it and the file stays as it was.
+TEST_F(ConfigFileTest, AWriteThatFailsIsAFailedSaveAndTheFileStays)
+{
+    const std::string old = "# mine\n[ROLVI_CONTROLLER]\nuse_mouse = 0\n";
+    write_file("rolvi.cfg", old);
+    for (int error : {EIO, ENOSPC, ENOMEM}) {
+        int result =
+            run_with_failing_call("write", error, [] { return edit_config_file("rolvi.cfg", switch_the_mouse_on); });
+        if (result == TROUBLE_NOT_MADE)
+            GTEST_SKIP() << "needs a seccomp filter";
+        EXPECT_EQ(result, error) << std::strerror(error);
+        EXPECT_EQ(read_file("rolvi.cfg"), old) << std::strerror(error);
+    }
+}
+
+// The settings are edited in memory, with no file of their own: a save never
+// reports success for settings it did not write, with /proc or without it.
+TEST_F(ConfigFileTest, ASaveWithoutProcSavesTheSettingsOrSaysItFailed)
+{
+    const std::string old = "[ROLVI_CONTROLLER]\nuse_mouse = 0\n";
+    write_file("rolvi.cfg", old);
+    const int SAVED = 0, SILENTLY_LOST = 1, FAILED_AND_KEPT = 2, FAILED_AND_CHANGED = 3;
+    int result = run_on_small_file_system("/proc", 64 * 1024, [&] {
+        if (access("/proc/self", F_OK) == 0)
+            return TROUBLE_NOT_MADE;
+        int error = edit_config_file("rolvi.cfg", switch_the_mouse_on);
+        use_config_file("rolvi.cfg");
+        if (error == 0)
+            return get_config_int("ROLVI_CONTROLLER", "mouse_sens", 0) == 25 ? SAVED : SILENTLY_LOST;
+        return read_file("rolvi.cfg") == old ? FAILED_AND_KEPT : FAILED_AND_CHANGED;
+    });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << "needs the right to mount a file system over /proc";
+    EXPECT_TRUE(result == SAVED || result == FAILED_AND_KEPT) << result;
+}
+
+// Whether `read` is `expected`, or `expected` with a note after it.
+bool reads_as(const std::string &read, const std::string &expected)
+{
+    if (read.compare(0, expected.size(), expected) != 0)
+        return false;
+    const size_t note = read.find_first_not_of(" \t", expected.size());
+    return read.size() == expected.size() || (note > expected.size() && note != std::string::npos && read[note] == '#');
+}
+
+std::string header_of(const std::string &section)
+{
+    return section.empty() ? section : "[" + section + "]";
+}
+
+// Files pieced together from lines that the library reads in odd ways, and
+// edits of settings old and new: what a save wrote reads back as the edit
+// left the settings, and the settings it did not change as they were.
+TEST_F(ConfigFileTest, WhatASaveWroteReadsBackAsTheEditLeftTheSettings)
+{
+    const std::vector<std::string> pieces = {
+        "[A]", "[a]", "[B] b", "\t[B]", "[C", "x = 1", "X=2", "x", "y = 3 # n", "  y\t=\t4", "# c", "", " ", "z = a b",
+        "=5", "w = #v", "\xFF", "x = caf\xC3\xA9", std::string("q = 1\0z", 7), "z = = 6", "[A]x = 7", "n\xE9 = 1",
+        "y = " + std::string(250, 'v') + EURO + " # n", std::string(252, ' ') + EURO + "x = 9"};
+    const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\n\r"};
+    const std::vector<std::string> sections = {"", "A", "B", "C"}, names = {"x", "y", "z", "n"};
+    const std::vector<std::string> values = {"1", "8", "a b", "caf\xC3\xA9"};
+    std::mt19937 random(23);
+    auto any = [&](const std::vector<std::string> &from) { return from[random() % from.size()]; };
+    for (int round = 0; round < 300; round++) {
+        std::string text = round % 5 == 0 ? "\xEF\xBB\xBF" : "";
+        for (int line = random() % 12; line > 0; line--)
+            text += any(pieces) + (line > 1 || random() % 2 ? any(breaks) : "");
+        std::vector<ConfigSetting> edits;
+        for (int edit = 1 + random() % 3; edit > 0; edit--)
+            edits.push_back({any(sections), any(names), any(values)});
+        write_file("rolvi.cfg", text);
+        use_config_file("rolvi.cfg");
+        const ConfigSettings before = ConfigSettings::current();
+
+        ASSERT_EQ(edit_config_file("rolvi.cfg",
+                                   [&] {
+                                       for (const ConfigSetting &edit : edits)
+                                           set_config_string(edit.section.c_str(), edit.name.c_str(),
+                                                             edit.value.c_str());
+                                   }),
+                  0);
+        use_config_file("rolvi.cfg");
+        const ConfigSettings after = ConfigSettings::current();
+
+        // The value that the last edit of a setting gave it.
+        auto edited_value = [&](const std::string &section, const std::string &name) -> const std::string * {
+            for (auto edit = edits.rbegin(); edit != edits.rend(); edit++)
+                if (ustricmp(header_of(edit->section).c_str(), section.c_str()) == 0 &&
+                    ustricmp(edit->name.c_str(), name.c_str()) == 0)
+                    return &edit->value;
+            return nullptr;
+        };
+        const std::string shown = testing::PrintToString(text) + " saved as " + testing::PrintToString(read_file("rolvi.cfg"));
+        for (const ConfigSetting &edit : edits) {
+            const std::string *read = after.find(header_of(edit.section), edit.name);
+            ASSERT_TRUE(read && reads_as(*read, *edited_value(header_of(edit.section), edit.name)))
+                << shown << ": " << edit.section << " " << edit.name;
+        }
+        for (const ConfigSetting &setting : before.all()) {
+            const std::string *read = after.find(setting.section, setting.name);
+            ASSERT_TRUE(edited_value(setting.section, setting.name) || (read && *read == setting.value))
+                << shown << ": " << setting.section << " " << setting.name;
+        }
+        for (const ConfigSetting &setting : after.all())
+            ASSERT_TRUE(before.find(setting.section, setting.name) || edited_value(setting.section, setting.name))
+                << shown << ": " << setting.section << " " << setting.name;
+    }
+}
+
+// A line that the library is given stand-ins for keeps its own bytes, unless
+// the edit changed its setting.
 TEST_F(ConfigFileTest, AnEditKeepsEveryCharacterOfAValidFile)
 {
     const std::string comment = "# " + repeated(EARTH, 100);
@@ -209,19 +437,18 @@ TEST_F(ConfigFileTest, AnEditKeepsEveryCharacterOfAValidFile)
                                }),
               0);
     EXPECT_EQ(read_file("rolvi.cfg"),
-              comment + "\n[ROLVI_CONTROLLER]\n" + name + "\nuse_mouse = 1\ntitle = short\n");
+              comment + "\r\n[ROLVI_CONTROLLER]\n" + name + "\nuse_mouse = 1\ntitle = short\n");
 }
 
-// The library adds a setting to a section after the lines that follow its
-// header, up to an empty line; an empty line before the next section's
-// header (and the comments right above it) keeps the setting in its section.
+// A setting added to a section goes after its last setting, before whatever
+// follows: comments, empty lines, the next section's header.
 TEST_F(ConfigFileTest, AnAddedSettingStaysInItsSection)
 {
     struct Case {
         std::string given, written;
     } cases[] = {
-        {"[A]\nx = 1\n# about B\n[B]\ny = 2\n", "[A]\nx = 1\nz = 3\n\n# about B\n[B]\ny = 2\n"},
-        {"[A]\rx = 1\r[B]\ry = 2\r", "[A]\nx = 1\nz = 3\n\n[B]\ny = 2\n"},
+        {"[A]\nx = 1\n# about B\n[B]\ny = 2\n", "[A]\nx = 1\nz = 3\n# about B\n[B]\ny = 2\n"},
+        {"[A]\rx = 1\r[B]\ry = 2\r", "[A]\rx = 1\rz = 3\r[B]\ry = 2\r"},
         {"top = 0\n[A]\nx = 1\n\n[B]\n", "top = 0\n[A]\nx = 1\nz = 3\n\n[B]\n"},
     };
     for (const Case &c : cases) {

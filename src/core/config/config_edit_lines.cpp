@@ -1,105 +1,142 @@
 #include "core/config/config_edit_lines.h"
 
+#include "core/config/library_config_lines.h"
+#include "core/config/library_line_view.h"
+
 namespace {
 
-// Control characters keep the marks apart from any line a player writes.
-const std::string OWN_LINE_MARK = "#\x01\x02rolvi own line ";
-
-// What the library wrote, a line for each of its entries.
-std::vector<std::string> written_lines(const std::string &written)
+std::string setting_text(const std::string &name, const std::string &value)
 {
-    std::vector<std::string> lines;
-    for (size_t pos = 0; pos < written.size();) {
-        size_t end = written.find('\n', pos);
-        if (end == std::string::npos)
-            end = written.size();
-        lines.push_back(written.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return lines;
-}
-
-// The own line that `line` marks, or -1 when it is no mark.
-int marked_own_line(const std::string &line)
-{
-    if (line.compare(0, OWN_LINE_MARK.size(), OWN_LINE_MARK) != 0)
-        return -1;
-    return std::stoi(line.substr(OWN_LINE_MARK.size()));
-}
-
-// For each line, whether an empty line goes before it: before each section
-// header but the first, and the comments right above it, where the line
-// before is not empty.
-std::vector<bool> gaps_before(const std::string &text, const std::vector<ConfigLine> &lines)
-{
-    std::vector<std::string> line_texts;
-    for (const ConfigLine &line : lines)
-        line_texts.push_back(text.substr(line.begin, line.end - line.begin));
-    std::vector<bool> gap_before(lines.size(), false);
-    bool after_header = false;
-    for (size_t i = 0; i < lines.size(); i++) {
-        if (!is_section_header(line_texts[i]))
-            continue;
-        size_t top = i;
-        while (top > 0 && is_comment(line_texts[top - 1]))
-            top--;
-        if (after_header && top > 0 && !is_empty_for_library(line_texts[top - 1]))
-            gap_before[top] = true;
-        after_header = true;
-    }
-    return gap_before;
+    // As the library writes a setting.
+    return name + " = " + value;
 }
 
 }  // namespace
 
-std::string separate_sections(const std::string &text)
+ConfigEditLines::ConfigEditLines(const std::string &text)
 {
-    const std::vector<ConfigLine> lines = split_config_lines(text);
-    const std::vector<bool> gap_before = gaps_before(text, lines);
-    std::string separated;
-    for (size_t i = 0; i < lines.size(); i++) {
-        // The line break of the line before, which cannot pair with it into
-        // one break as "\r" and "\n" would.
-        if (gap_before[i])
-            separated.append(text, lines[i - 1].end, lines[i - 1].next - lines[i - 1].end);
-        separated.append(text, lines[i].begin, lines[i].next - lines[i].begin);
+    const size_t mark = byte_order_mark_length(text);
+    byte_order_mark = text.substr(0, mark);
+    const std::string body = text.substr(mark);
+    std::u32string section;
+    for (const ConfigLine &split : split_config_lines(body)) {
+        const std::string bytes = body.substr(split.begin, split.end - split.begin);
+        const LibraryLineView view = library_line_view(bytes.data(), bytes.size());
+        const ConfigLineParts parts = config_line_parts(view.text);
+        const std::string word = view.text.substr(parts.word_begin, parts.word_end - parts.word_begin);
+        if (is_section_header(view.text))
+            section = config_name_key(word);
+        if (is_section_header(view.text) || is_setting(view.text))
+            section_ends[section] = lines.size();
+        if (is_setting(view.text))
+            first_lines.emplace(Key(section, config_name_key(word)), lines.size());
+        lines.push_back(read_line(bytes, body.substr(split.end, split.next - split.end)));
     }
-    return separated;
 }
 
-std::string mark_own_lines(const std::string &text, const std::vector<OwnLine> &own_lines)
+ConfigEditLines::Line ConfigEditLines::read_line(const std::string &bytes, const std::string &line_break)
 {
-    const std::vector<ConfigLine> lines = split_config_lines(text);
-    std::string marked;
-    size_t own = 0;
-    for (size_t i = 0; i < lines.size(); i++) {
-        if (own < own_lines.size() && own_lines[own].line == i)
-            marked += OWN_LINE_MARK + std::to_string(own++) + "\n";
-        marked.append(text, lines[i].begin, lines[i].next - lines[i].begin);
+    Line line;
+    line.bytes = bytes;
+    line.line_break = line_break;
+    const LibraryLineView view = library_line_view(bytes.data(), bytes.size());
+    line.is_setting = is_setting(view.text);
+    if (line.is_setting) {
+        const ConfigLineParts parts = config_line_parts(view.text);
+        line.value = view.text.substr(parts.value_begin, parts.value_end - parts.value_begin);
+        line.value_before_note = view.text.substr(parts.value_begin, parts.note_begin - parts.value_begin);
+        line.name_end = view.origin[parts.word_end];
+        line.value_begin = view.origin[parts.value_begin];
+        line.value_end = view.origin[parts.note_begin];
     }
-    return marked;
+    return line;
 }
 
-std::string put_back_own_lines(const std::string &as_read, const std::string &edited,
-                               const std::vector<OwnLine> &own_lines)
+bool ConfigEditLines::holds(const std::string &section, const std::string &name, const std::string &value) const
 {
-    // How the library wrote each own line with no edit.
-    const std::vector<std::string> read = written_lines(as_read);
-    std::vector<std::string> as_written(own_lines.size());
-    for (size_t i = 0; i + 1 < read.size(); i++) {
-        int own = marked_own_line(read[i]);
-        if (own >= 0 && own < (int)own_lines.size())
-            as_written[own] = read[i + 1];
-    }
+    const Line *line = setting_line(section, name);
+    return line && (value == line->value || value == line->value_before_note);
+}
 
-    std::vector<std::string> lines = written_lines(edited);
-    std::string text;
-    for (size_t i = 0; i < lines.size(); i++) {
-        int own = marked_own_line(lines[i]);
-        if (own < 0)
-            text += lines[i] + "\n";
-        else if (own < (int)own_lines.size() && i + 1 < lines.size() && lines[i + 1] == as_written[own])
-            lines[i + 1] = own_lines[own].bytes;
+void ConfigEditLines::set(const std::string &section, const std::string &name, const std::string &value)
+{
+    if (const Line *found = setting_line(section, name)) {
+        Line &line = lines[found - lines.data()];
+        // A line that is a name alone needs something between name and value.
+        const std::string separator = line.value_begin == line.name_end ? " = " : "";
+        Line changed = read_line(
+            line.bytes.substr(0, line.value_begin) + separator + value + line.bytes.substr(line.value_end),
+            line.line_break);
+        changed.added_after = std::move(line.added_after);
+        line = std::move(changed);
+        return;
+    }
+    const std::u32string key = config_name_key(section);
+    auto end = section_ends.find(key);
+    if (end != section_ends.end()) {
+        lines[end->second].added_after.push_back(setting_text(name, value));
+    } else if (section.empty()) {
+        added_at_top.push_back(setting_text(name, value));
+    } else {
+        auto at = new_section_at.emplace(key, new_sections.size());
+        if (at.second)
+            new_sections.push_back({section, {}});
+        new_sections[at.first->second].second.push_back(setting_text(name, value));
+    }
+}
+
+void ConfigEditLines::remove(const std::string &section, const std::string &name)
+{
+    if (const Line *line = setting_line(section, name))
+        lines[line - lines.data()].removed = true;
+}
+
+std::string ConfigEditLines::text() const
+{
+    const std::string usual = usual_line_break();
+    std::string text = byte_order_mark;
+    for (const std::string &added : added_at_top)
+        text += added + usual;
+    bool last_line_empty = true;
+    for (const Line &line : lines) {
+        const std::string line_break =
+            line.line_break.empty() && !line.added_after.empty() ? usual : line.line_break;
+        if (!line.removed) {
+            text += line.bytes + line_break;
+            last_line_empty = line.bytes.empty();
+        }
+        for (const std::string &added : line.added_after) {
+            text += added + line_break;
+            last_line_empty = false;
+        }
+    }
+    for (const auto &section : new_sections) {
+        // Whole lines, and an empty one before the section, as the library
+        // writes a new section.
+        if (text.size() > byte_order_mark.size() && text.back() != '\n' && text.back() != '\r')
+            text += usual;
+        if (!last_line_empty)
+            text += usual;
+        text += section.first + usual;
+        for (const std::string &added : section.second)
+            text += added + usual;
+        last_line_empty = false;
     }
     return text;
+}
+
+const ConfigEditLines::Line *ConfigEditLines::setting_line(const std::string &section, const std::string &name) const
+{
+    auto found = first_lines.find(Key(config_name_key(section), config_name_key(name)));
+    if (found == first_lines.end() || lines[found->second].removed)
+        return nullptr;
+    return &lines[found->second];
+}
+
+std::string ConfigEditLines::usual_line_break() const
+{
+    for (const Line &line : lines)
+        if (!line.line_break.empty())
+            return line.line_break;
+    return "\n";
 }

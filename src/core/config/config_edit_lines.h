@@ -1,30 +1,60 @@
 #pragma once
 
-#include "core/config/library_config_lines.h"
-
+#include <cstddef>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-// How an edit of a configuration file keeps what the library would change in
-// it beyond the edit.
+// The lines of a configuration file as a save changes them, the way a
+// careful editor does: only the line of a setting whose value changes is
+// rewritten, and only its value (its indent, the spacing around '=', a note
+// after the value and its line break stay); a new setting goes after the
+// last setting of its section, a new section at the end of the file after an
+// empty line. Every other byte stays as it stood: line breaks, a byte-order
+// mark, bytes that are not UTF-8. Settings are found where the library reads
+// them: on the first line of that name in the section, section and name
+// compared without regard to case.
+class ConfigEditLines {
+public:
+    // The file's bytes as they stand.
+    explicit ConfigEditLines(const std::string &text);
 
-// The library adds a setting to a section after the lines that follow the
-// section's header up to the first empty one, which may run past the next
-// header: the setting then lands in that section, is not found there, and is
-// added again at every save. So each later header (with the comments right
-// above it) gets an empty line before it where it has none, as the library
-// itself writes a new section (though not after a setting without a value).
-std::string separate_sections(const std::string &text);
+    // `section` is "" for the settings before any header, else the section's
+    // header as the library lists it ("[NAME]"). Each setting is set or
+    // removed once.
 
-// Puts a comment line before each of `own_lines` (counted in `text`, none of
-// them empty to the library) that marks it. The library keeps comments as
-// they are, and adds a setting only at the very start or after the last line
-// of a run of lines that are not empty: never between a mark and its line.
-std::string mark_own_lines(const std::string &text, const std::vector<OwnLine> &own_lines);
+    // Whether the setting reads as `value` where the library reads it, or as
+    // `value` followed by a note.
+    bool holds(const std::string &section, const std::string &name, const std::string &value) const;
+    void set(const std::string &section, const std::string &name, const std::string &value);
+    void remove(const std::string &section, const std::string &name);
 
-// Takes the marks out of what the library wrote after an edit (`edited`),
-// and puts the own bytes of each marked line back where the library wrote it
-// as it wrote it with no edit (`as_read`): a line whose setting the edit
-// changed or removed keeps the change.
-std::string put_back_own_lines(const std::string &as_read, const std::string &edited,
-                               const std::vector<OwnLine> &own_lines);
+    std::string text() const;
+
+private:
+    struct Line {
+        std::string bytes, line_break;
+        bool is_setting = false, removed = false;
+        // A setting's value as the library reads it, and with a note left
+        // out; where its name ends and its value (a note left out) lies, as
+        // offsets into `bytes`.
+        std::string value, value_before_note;
+        size_t name_end = 0, value_begin = 0, value_end = 0;
+        std::vector<std::string> added_after;  // new settings' lines
+    };
+    using Key = std::pair<std::u32string, std::u32string>;  // section, name
+
+    static Line read_line(const std::string &bytes, const std::string &line_break);
+    const Line *setting_line(const std::string &section, const std::string &name) const;
+    // The line break the file uses first ("\n" in a file without one).
+    std::string usual_line_break() const;
+
+    std::string byte_order_mark;
+    std::vector<Line> lines;
+    std::map<Key, size_t> first_lines;                // of each setting
+    std::map<std::u32string, size_t> section_ends;    // the last header or setting of each section
+    std::vector<std::string> added_at_top;            // settings before any header, where none was
+    std::vector<std::pair<std::string, std::vector<std::string>>> new_sections;  // header, settings
+    std::map<std::u32string, size_t> new_section_at;  // in new_sections
+};

@@ -1,110 +1,22 @@
 #include "core/config/config_text.h"
 
 #include "core/config/config_edit_lines.h"
-#include "core/config/config_in_memory.h"
-#include "core/files/file_io.h"
+#include "core/config/config_settings.h"
+#include "core/config/library_config_lines.h"
+#include "core/config/library_line_view.h"
+#include "core/config/read_regular_file.h"
 #include "core/files/replace_file.h"
 #include "core/trace_log.h"
 
 #include <allegro.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
 // A trace line names at most this many lines.
 const size_t MOST_LINES_NAMED = 10;
-
-// The length of the valid UTF-8 character at the start of `s` (`left` bytes
-// long), or 0 when none starts there: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-size_t valid_character_length(const unsigned char *s, size_t left)
-{
-    const unsigned char lead = s[0];
-    if (lead < 0x80)
-        return 1;
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (left < length || s[1] < low || s[1] > high)
-        return 0;
-    for (size_t i = 2; i < length; i++)
-        if (s[i] < 0x80 || s[i] > 0xBF)
-            return 0;
-    return length;
-}
-
-void note_left_out(CleanConfigText &clean, int line, size_t bytes)
-{
-    clean.bytes_left_out += bytes;
-    if (clean.lines.empty() || clean.lines.back() != line)
-        clean.lines.push_back(line);
-}
-
-// What the library is given in place of a character that it would copy past
-// the end of its line buffer: one byte, which always fits, and a blank for a
-// blank, so that the line's words stay as they are.
-char stand_in_for(const char *character)
-{
-    return uisspace(ugetc(character)) ? ' ' : '?';
-}
-
-// The line as the library is given it: with a stand-in for each character
-// that it would copy past the end of its line buffer, the rest as it stands.
-std::string given_to_library(const std::string &text, const ConfigLine &line)
-{
-    std::string given;
-    LibraryLineBuffer buffer;
-    for (size_t i = line.begin; i < line.end;) {
-        size_t width = valid_character_length(reinterpret_cast<const unsigned char *>(&text[i]), line.end - i);
-        bool ends_line = i + width == line.end;
-        if (buffer.takes(width, ends_line)) {
-            given.append(text, i, width);
-        } else {
-            buffer.takes(1, ends_line);
-            given += stand_in_for(&text[i]);
-        }
-        i += width;
-    }
-    return given;
-}
-
-// Gives the library the lines with their stand-ins, and keeps the own bytes
-// of every line that got one or that the library would write back glued. A
-// line that starts with a zero byte is empty to the library, and written so.
-void give_stand_ins_and_keep_own_lines(CleanConfigText &clean)
-{
-    const std::string &text = clean.text;
-    std::string given_text;
-    given_text.reserve(text.size());
-    const std::vector<ConfigLine> lines = split_config_lines(text);
-    for (size_t index = 0; index < lines.size(); index++) {
-        const ConfigLine &line = lines[index];
-        std::string own = text.substr(line.begin, line.end - line.begin);
-        std::string given = given_to_library(text, line);
-        if ((given != own || is_glued_when_written(own)) && !is_empty_for_library(own))
-            clean.own_lines.push_back({index, std::move(own)});
-        given_text += given;
-        given_text.append(text, line.end, line.next - line.end);
-    }
-    clean.text = std::move(given_text);
-}
 
 void trace_left_out(const CleanConfigText &clean, const char *name)
 {
@@ -123,8 +35,12 @@ void trace_left_out(const CleanConfigText &clean, const char *name)
 // The whole file; none at all is an empty text. Errno on failure.
 int read_config_file(const char *file, std::string &content)
 {
-    int error = read_whole_file(file, content);
-    return error == ENOENT ? 0 : error;
+    int error = read_regular_file(file, content);
+    if (error == ENOENT) {
+        content.clear();
+        return 0;
+    }
+    return error;
 }
 
 CleanConfigText clean_file_content(const std::string &content, const char *file)
@@ -134,27 +50,65 @@ CleanConfigText clean_file_content(const std::string &content, const char *file)
     return clean;
 }
 
+// The library adds a setting to a section after the lines that follow its
+// header up to the first empty one, which may run past the next header, or
+// into a section that the edit added at the end: the setting would land in
+// that section. An empty line before each header and one at the end, which
+// change nothing the library reads, keep it in its own.
+std::string with_sections_apart(const std::string &clean_text)
+{
+    std::string text;
+    for (const ConfigLine &line : split_config_lines(clean_text)) {
+        const std::string own = clean_text.substr(line.begin, line.next - line.begin);
+        if (is_section_header(own.substr(0, line.end - line.begin)))
+            text += '\n';
+        text += own;
+    }
+    return text + "\n\n";
+}
+
+// Changes `lines` as the edit changed the settings from `before` to `after`;
+// whether anything changed.
+bool take_changes(const ConfigSettings &before, const ConfigSettings &after, ConfigEditLines &lines)
+{
+    bool changed = false;
+    for (const ConfigSetting &setting : after.all()) {
+        const std::string *old = before.find(setting.section, setting.name);
+        if ((old && *old == setting.value) || lines.holds(setting.section, setting.name, setting.value))
+            continue;
+        lines.set(setting.section, setting.name, setting.value);
+        changed = true;
+    }
+    for (const ConfigSetting &setting : before.all()) {
+        if (after.find(setting.section, setting.name))
+            continue;
+        lines.remove(setting.section, setting.name);
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
 
 CleanConfigText clean_config_text(const char *data, size_t size)
 {
     CleanConfigText clean;
     clean.text.reserve(size);
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(data);
-    int line = 1;
-    for (size_t i = 0; i < size;) {
-        size_t length = valid_character_length(bytes + i, size - i);
-        if (length == 0) {
-            note_left_out(clean, line, 1);
-            i++;
-            continue;
+    const std::string bytes(data ? data : "", data ? size : 0);
+    const size_t mark = byte_order_mark_length(bytes);
+    const std::string body = bytes.substr(mark);
+    int number = 1;
+    for (const ConfigLine &line : split_config_lines(body)) {
+        const LibraryLineView view = library_line_view(body.data() + line.begin, line.end - line.begin);
+        clean.text += view.text;
+        if (line.next > line.end)
+            clean.text += '\n';
+        if (view.bytes_left_out > 0) {
+            clean.bytes_left_out += view.bytes_left_out;
+            clean.lines.push_back(number);
         }
-        if (bytes[i] == '\n')
-            line++;
-        clean.text.append(data + i, length);
-        i += length;
+        number++;
     }
-    give_stand_ins_and_keep_own_lines(clean);
     return clean;
 }
 
@@ -169,7 +123,11 @@ void use_config_file(const char *file)
 {
     // The game goes on without settings it cannot read.
     std::string content;
-    read_config_file(file, content);
+    int error = read_config_file(file, content);
+    if (error == EINVAL)
+        CTraceLog().add("%s: not read, as it is no regular file", file);
+    else if (error != 0)
+        CTraceLog().add("%s: not read: %s", file, std::strerror(error));
     CleanConfigText clean = clean_file_content(content, file);
     set_config_data(clean.text.data(), (int)clean.text.size());
 }
@@ -181,15 +139,18 @@ int edit_config_file(const char *file, const std::function<void()> &edit)
     if (error != 0)
         return error;
     CleanConfigText clean = clean_file_content(content, file);
-    const std::string text = separate_sections(mark_own_lines(clean.text, clean.own_lines));
-    std::string written;
-    error = edit_in_memory(text, edit, written);
-    if (error == 0 && !clean.own_lines.empty()) {
-        std::string as_read;
-        error = write_in_memory(text, as_read);
-        written = put_back_own_lines(as_read, written, clean.own_lines);
-    }
-    // Separated as the next edit would separate it, so that it writes the
-    // same bytes.
-    return error != 0 ? error : replace_file(file, separate_sections(written));
+
+    const std::string text = with_sections_apart(clean.text);
+    push_config_state();
+    set_config_data(text.data(), (int)text.size());
+    const ConfigSettings before = ConfigSettings::current();
+    edit();
+    const ConfigSettings after = ConfigSettings::current();
+    pop_config_state();
+
+    ConfigEditLines lines(content);
+    // A save that changes no value leaves the file, its time included, alone.
+    if (!take_changes(before, after, lines))
+        return 0;
+    return replace_file(file, lines.text());
 }

@@ -25,29 +25,74 @@ std::vector<ConfigLine> split_config_lines(const std::string &text)
     return lines;
 }
 
+size_t byte_order_mark_length(const std::string &text)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    return text.compare(0, mark.size(), mark) == 0 ? mark.size() : 0;
+}
+
 namespace {
+
+bool is_blank(const char *s)
+{
+    return uisspace(ugetc(s));
+}
 
 const char *skip_blanks(const char *s)
 {
-    while (*s && uisspace(ugetc(s)))
+    while (*s && is_blank(s))
         s += uwidth(s);
     return s;
 }
 
-// Where the line's first word ends.
 const char *word_end(const char *word)
 {
-    while (*word && !uisspace(ugetc(word)) && *word != '=' && *word != '#')
+    while (*word && !is_blank(word) && *word != '=' && *word != '#')
         word += uwidth(word);
     return word;
 }
 
-}  // namespace
-
 std::string config_line_word(const std::string &line)
 {
-    const char *word = skip_blanks(line.c_str());
-    return std::string(word, word_end(word) - word);
+    const ConfigLineParts parts = config_line_parts(line);
+    return line.substr(parts.word_begin, parts.word_end - parts.word_begin);
+}
+
+}  // namespace
+
+ConfigLineParts config_line_parts(const std::string &line)
+{
+    const char *start = line.c_str();
+    const char *word = skip_blanks(start);
+    const char *value = word_end(word);
+    ConfigLineParts parts;
+    parts.word_begin = word - start;
+    parts.word_end = value - start;
+    while (*value && (is_blank(value) || *value == '='))
+        value += uwidth(value);
+    parts.value_begin = value - start;
+    const char *value_end = value, *note = nullptr, *blanks = nullptr;
+    for (const char *c = value; *c; c += uwidth(c)) {
+        if (is_blank(c)) {
+            blanks = blanks ? blanks : c;
+            continue;
+        }
+        if (*c == '#' && blanks && !note)
+            note = blanks;
+        blanks = nullptr;
+        value_end = c + uwidth(c);
+    }
+    parts.value_end = value_end - start;
+    parts.note_begin = note ? note - start : parts.value_end;
+    return parts;
+}
+
+std::u32string config_name_key(const std::string &name)
+{
+    std::u32string key;
+    for (const char *c = name.c_str(); *c; c += uwidth(c))
+        key += (char32_t)utolower(ugetc(c));
+    return key;
 }
 
 bool is_section_header(const std::string &line)
@@ -56,27 +101,9 @@ bool is_section_header(const std::string &line)
     return word.size() >= 2 && word.front() == '[' && word.back() == ']';
 }
 
-bool is_comment(const std::string &line)
+bool is_setting(const std::string &line)
 {
-    return config_line_word(line).empty() && !is_empty_for_library(line);
-}
-
-bool is_empty_for_library(const std::string &line)
-{
-    return line.empty() || line[0] == '\0';
-}
-
-bool is_glued_when_written(const std::string &line)
-{
-    const char *word = skip_blanks(line.c_str());
-    if (*word != '[')
-        return false;
-    // The value starts after the blanks and '=' that follow the word; one
-    // that starts with '#' ends the word again when read back.
-    const char *value = word_end(word);
-    while (*value && (uisspace(ugetc(value)) || *value == '='))
-        value += uwidth(value);
-    return *value && *value != '#';
+    return !config_line_word(line).empty() && !is_section_header(line);
 }
 
 bool LibraryLineBuffer::takes(size_t width, bool ends_line)
@@ -87,10 +114,4 @@ bool LibraryLineBuffer::takes(size_t width, bool ends_line)
         return false;
     used += width;
     return true;
-}
-
-void LibraryLineBuffer::next_line()
-{
-    used = 0;
-    size = 256;
 }

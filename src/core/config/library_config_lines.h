@@ -17,27 +17,33 @@ struct ConfigLine {
 
 std::vector<ConfigLine> split_config_lines(const std::string &text);
 
-// A line that the library would not write back as the file has it, and the
-// line's own bytes.
-struct OwnLine {
-    size_t line;  // counted from 0, as the library splits the text
-    std::string bytes;
+// The length of the UTF-8 byte-order mark that some editors put before a
+// text (0 when there is none). The library takes it for part of the first
+// line, which then is no section header.
+size_t byte_order_mark_length(const std::string &text);
+
+// The parts of a line as the library reads them, as offsets into the line:
+// the first word after leading blanks, up to a blank, '=' or '#' (or a zero
+// byte, where the library's copy ends); then, past the blanks and '=' after
+// the word, the value, up to its trailing blanks. A note is what the value
+// holds from the blanks before a '#' on: the library reads it as part of the
+// value, but a number read from it ends before it.
+struct ConfigLineParts {
+    size_t word_begin = 0, word_end = 0;
+    size_t value_begin = 0, value_end = 0;
+    size_t note_begin = 0;  // value_end when the value has no note
 };
+ConfigLineParts config_line_parts(const std::string &line);
 
-// The line's first word as the library reads it: after leading blanks, up to
-// a blank, '=' or '#' (or a zero byte, where the library's copy ends). The
-// library takes a word in brackets as a section header, and a line without a
-// word as a comment (or an empty line, when nothing is before its zero byte).
-std::string config_line_word(const std::string &line);
+// The library compares section headers and setting names without regard to
+// case, character by character through utolower: two names are the same to
+// it when their keys are equal.
+std::u32string config_name_key(const std::string &name);
+
+// The library takes a first word in brackets as a section header, another
+// word as a setting's name, and a line without a word as a comment.
 bool is_section_header(const std::string &line);
-bool is_comment(const std::string &line);
-bool is_empty_for_library(const std::string &line);
-
-// Whether the line would read otherwise once the library wrote it back: the
-// library writes " = " between a setting's name and its value, but nothing
-// after a word in brackets, so that "[a] b" comes back as "[a]b", which is
-// no section header any more.
-bool is_glued_when_written(const std::string &line);
+bool is_setting(const std::string &line);
 
 // The buffer that the library copies a line into: 256 bytes, doubled only
 // when no more than one byte is left before the next character. A character
@@ -50,7 +56,6 @@ public:
     // safely; `ends_line` when the line ends right after it. A character of
     // one byte always fits.
     bool takes(size_t width, bool ends_line);
-    void next_line();
 
 private:
     size_t used = 0;
