@@ -4,6 +4,7 @@
 #include "core/files/save_target.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,13 +20,21 @@ int reserve_room(int fd, size_t size)
     return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
 }
 
+int cut_to(int fd, size_t size)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        return errno;
+    return status.st_size > (off_t)size && ftruncate(fd, (off_t)size) != 0 ? errno : 0;
+}
+
 int write_content(int fd, const std::string &content)
 {
     if (lseek(fd, 0, SEEK_SET) != 0)
         return errno;
     int error = write_all(fd, content.data(), content.size());
-    if (error == 0 && ftruncate(fd, (off_t)content.size()) != 0)
-        error = errno;
+    if (error == 0)
+        error = cut_to(fd, content.size());
     if (error == 0 && fsync(fd) != 0)
         error = errno;
     return error;
