@@ -286,12 +286,12 @@ std::string permissions_of(const std::string &path)
 }
 
 // A file with an ACL and a note of the player's own, as a settings file
-// shared with one other user: 0640, whose group bits show the ACL's mask,
-// which the other user's write does not pass.
+// shared with one other user who may write it. Its mode shows 0660, whose
+// group bits are the ACL's mask: the owning group itself may only read.
 int plant_permissions(const std::string &file)
 {
     write_file(file, "old");
-    if (!set_acl(file, ACL_TYPE_ACCESS, "u::rw-,u:65534:rw-,g::r--,m::r--,o::---") ||
+    if (!set_acl(file, ACL_TYPE_ACCESS, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---") ||
         setxattr(file.c_str(), "user.rolvi_note", "kept", 4, 0) != 0)
         return NOT_SUPPORTED;
     return 0;

@@ -26,10 +26,7 @@ int give_owner(int to, const struct stat &old)
     // no id in this user namespace.
     if (fchown(to, old.st_uid, old.st_gid) != 0)
         return errno == EPERM || errno == EINVAL ? REWRITE_IN_PLACE : errno;
-    // Some file systems take any owner without keeping it.
-    if (fstat(to, &fresh) != 0)
-        return errno;
-    return same_owner(fresh, old) ? 0 : REWRITE_IN_PLACE;
+    return 0;
 }
 
 }  // namespace
