@@ -39,7 +39,7 @@ int copy_file_attributes(int from, const struct stat &old, int to)
         error = errno;
     if (error != 0)
         return error;
-    // The ACL after the mode, which would otherwise rewrite the ACL's mask.
+    // The ACL after the mode: a chmod sets the ACL's mask from the group bits.
     // The attributes' copy leaves out the ACL and what the system marks as
     // not to be copied.
     if (perm_copy_fd("", from, "", to, nullptr) != 0 || attr_copy_fd("", from, "", to, nullptr, nullptr) != 0)
