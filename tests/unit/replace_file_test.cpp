@@ -402,7 +402,7 @@ TEST_F(ReplaceFileTest, AFailedChmodOrChownIsAFailedSave)
     for (const Case &c : cases) {
         write_file(path("secret.cfg"), "old");
         ASSERT_EQ(chmod(path("secret.cfg").c_str(), 0600), 0);
-        if (c.needs_another_owner && chown(path("secret.cfg").c_str(), NOBODY, NOBODY) != 0) {
+        if (c.needs_another_owner && (geteuid() != 0 || chown(path("secret.cfg").c_str(), NOBODY, NOBODY) != 0)) {
             skipped = true;
             continue;
         }
