@@ -15,6 +15,8 @@
 
 const char NEEDS_ROOT_TO_MOUNT[] = "needs root's rights (CAP_SYS_ADMIN) to mount";
 const char NEEDS_ROOT_FOR_SECOND_USER[] = "needs root's rights to act as a second user";
+const char NEEDS_ROOT_TO_MOUNT_NOSYMFOLLOW[] =
+    "needs root's rights (CAP_SYS_ADMIN) to mount, and a kernel that mounts nosymfollow (Linux 5.10 or later)";
 
 namespace {
 
@@ -80,6 +82,20 @@ bool mount_fresh(const std::string &type, const std::string &mount_point, size_t
     return mounted;
 }
 
+// Kernels older than nosymfollow ignore its flag and mount all the same.
+bool follows_no_links(const std::string &mount_point)
+{
+    const std::string probe = mount_point + "/probe";
+    if (symlink(".", probe.c_str()) != 0)
+        return false;
+    int fd = open(probe.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool refused = fd < 0 && errno == ELOOP;
+    if (fd >= 0)
+        close(fd);
+    unlink(probe.c_str());
+    return refused;
+}
+
 }  // namespace
 
 int run_on_fresh_file_system(const std::string &type, const std::string &mount_point, size_t bytes,
@@ -104,6 +120,17 @@ int run_with_file_mounted_over(const std::string &source, const std::string &tar
 {
     return run_in_child([&] {
         if (!own_mount_namespace() || mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return TROUBLE_NOT_MADE;
+        return body();
+    });
+}
+
+int run_where_the_kernel_follows_no_links(const std::string &mount_point, const std::function<int()> &body)
+{
+    return run_in_child([&] {
+        if (!own_mount_namespace() ||
+            mount("rolvi-test", mount_point.c_str(), "tmpfs", MS_NOSYMFOLLOW, "size=1m") != 0 ||
+            !follows_no_links(mount_point))
             return TROUBLE_NOT_MADE;
         return body();
     });

@@ -27,12 +27,18 @@ std::string fresh_file_system_needs(const std::string &type);
 int run_with_file_mounted_over(const std::string &source, const std::string &target,
                                const std::function<int()> &body);
 
+// With a fresh tmpfs mounted at the existing empty folder `mount_point` with
+// nosymfollow, seen by the copy alone: the kernel follows no symbolic link on
+// it (an open of one fails with ELOOP), while readlink still reads them.
+int run_where_the_kernel_follows_no_links(const std::string &mount_point, const std::function<int()> &body);
+
 // As user and group nobody, who owns none of the test's files.
 int run_as_nobody_user(const std::function<int()> &body);
 
 // Why a test that needs a mount or a second user is skipped without them.
 extern const char NEEDS_ROOT_TO_MOUNT[];
 extern const char NEEDS_ROOT_FOR_SECOND_USER[];
+extern const char NEEDS_ROOT_TO_MOUNT_NOSYMFOLLOW[];
 
 // Fills what is left of the file system that holds `folder`, with a file
 // named "filler" in it.

@@ -445,6 +445,36 @@ TEST_F(ReplaceFileTest, ALinkPlantedInASharedFolderDoesNotRedirectTheSave)
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"shared", "victim.cfg"}));
 }
 
+// Where the kernel follows no link at all (a file system mounted nosymfollow)
+// a save follows none either, though readlink still reads them: a save that
+// followed links itself would write their targets.
+TEST_F(ReplaceFileTest, ALinkTheKernelDoesNotFollowDoesNotRedirectTheSave)
+{
+    const std::string disk = path("disk"), found = path("found");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    int result = run_where_the_kernel_follows_no_links(disk, [&] {
+        write_file(disk + "/victim.cfg", "old");
+        if (symlink("victim.cfg", (disk + "/rolvi.cfg").c_str()) != 0 ||
+            symlink("absent.cfg", (disk + "/new.cfg").c_str()) != 0)
+            return errno;
+        std::string saves;
+        for (const char *name : {"rolvi.cfg", "new.cfg"})
+            saves += std::string(name) + ": " + strerror(replace_file((disk + "/" + name).c_str(), "redirected")) + "\n";
+        std::string names;
+        for (const std::string &name : names_in(disk))
+            names += name + " ";
+        write_file(found, saves + "victim.cfg holds " + read_file(disk + "/victim.cfg") + "\nnames: " + names);
+        return 0;
+    });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << NEEDS_ROOT_TO_MOUNT_NOSYMFOLLOW;
+
+    ASSERT_EQ(result, 0);
+    const std::string refused = strerror(ELOOP);
+    EXPECT_EQ(read_file(found), "rolvi.cfg: " + refused + "\nnew.cfg: " + refused +
+                                    "\nvictim.cfg holds old\nnames: new.cfg rolvi.cfg victim.cfg ");
+}
+
 TEST_F(ReplaceFileTest, ScratchOfAKilledSaveGoesWithTheNextSave)
 {
     pid_t gone = fork();
