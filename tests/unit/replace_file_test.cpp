@@ -1,17 +1,24 @@
 #include "core/files/replace_file.h"
 
 #include "support/file_trouble.h"
+#include "support/fresh_file_systems.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,5 +249,367 @@ TEST_F(ReplaceFileTest, APipeIsWrittenIntoAndWhatNoOpenCouldWriteIsReported)
     EXPECT_TRUE(S_ISLNK(status_of(path("loop_a")).st_mode));
     EXPECT_TRUE(S_ISLNK(status_of(path("loop_b")).st_mode));
 }
+
+// The test answers when the file system under test keeps no ACL or no
+// user attributes.
+const int NOT_SUPPORTED = 249;
+
+bool set_acl(const std::string &path, acl_type_t type, const char *text)
+{
+    acl_t acl = acl_from_text(text);
+    bool set = acl && acl_set_file(path.c_str(), type, acl) == 0;
+    acl_free(acl);
+    return set;
+}
+
+// The mode, owner, ACL and extended attributes of a file, as text.
+std::string permissions_of(const std::string &path)
+{
+    struct stat info = status_of(path);
+    std::ostringstream text;
+    text << std::oct << (info.st_mode & 07777) << std::dec << " " << info.st_uid << ":" << info.st_gid;
+    if (acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS)) {
+        char *entries = acl_to_any_text(acl, nullptr, ',', TEXT_ABBREVIATE | TEXT_NUMERIC_IDS);
+        text << " acl " << (entries ? entries : "?");
+        acl_free(entries);
+        acl_free(acl);
+    }
+    char names[4096];
+    ssize_t length = llistxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < length; at += (ssize_t)strlen(names + at) + 1) {
+        char value[256];
+        ssize_t size = lgetxattr(path.c_str(), names + at, value, sizeof value);
+        if (strncmp(names + at, "system.posix_acl", 16) != 0)
+            text << " " << names + at << "=" << std::string(value, std::max<ssize_t>(size, 0));
+    }
+    return text.str();
+}
+
+// A file with an ACL and a note of the player's own, as a settings file
+// shared with one other user who may write it. Its mode shows 0660, whose
+// group bits are the ACL's mask: the owning group itself may only read.
+int plant_permissions(const std::string &file)
+{
+    write_file(file, "old");
+    if (!set_acl(file, ACL_TYPE_ACCESS, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---") ||
+        setxattr(file.c_str(), "user.rolvi_note", "kept", 4, 0) != 0)
+        return NOT_SUPPORTED;
+    return 0;
+}
+
+// Each step of an in-place save that fails puts the old content back, byte
+// for byte and at its old size, whether the new content is longer or shorter.
+TEST_F(ReplaceFileTest, AFailedInPlaceSaveLeavesTheOldFileExactly)
+{
+    const std::string old(40000, 'o');
+    const std::string longer = LEVEL, shorter = "short level";
+    struct Fault {
+        const char *call;
+        int error;
+        std::vector<std::string> contents;
+    } faults[] = {{"fallocate", ENOSPC, {longer, shorter}}, {"write", ENOSPC, {longer, shorter}},
+                  {"write", EIO, {longer, shorter}},        {"ftruncate", EIO, {shorter}},
+                  {"fsync", EIO, {longer, shorter}},        {"close", EIO, {longer, shorter}}};
+    for (const Fault &fault : faults) {
+        for (const std::string &content : fault.contents) {
+            write_hard_linked("linked.map", old);
+            int result = run_with_failing_call(fault.call, fault.error,
+                                               [&] { return replace_file(path("linked.map").c_str(), content); });
+            const std::string left = read_file(path("linked.map"));
+            EXPECT_EQ(result, fault.error) << fault.call << ", " << content.size() << " bytes";
+            EXPECT_TRUE(left == old) << fault.call << ", " << content.size() << " bytes: left " << left.size()
+                                     << " bytes, " << std::count(left.begin(), left.end(), 'o') << " of them old";
+            for (const std::string &name : names_in(dir))
+                unlink(path(name).c_str());
+        }
+    }
+}
+
+// A file no new file can take the place of whole is rewritten in place: here
+// one whose attributes cannot be set on another file.
+TEST_F(ReplaceFileTest, WhatCannotBeCopiedWholeIsSavedInPlace)
+{
+    if (plant_permissions(path("kept.cfg")) == NOT_SUPPORTED)
+        GTEST_SKIP() << "the temporary folder's file system keeps no ACL or user attributes";
+    const std::string before = permissions_of(path("kept.cfg"));
+    const ino_t inode = status_of(path("kept.cfg")).st_ino;
+
+    EXPECT_EQ(run_with_failing_call("fsetxattr", EPERM, [&] { return replace_file(path("kept.cfg").c_str(), "new"); }),
+              0);
+    EXPECT_EQ(read_file(path("kept.cfg")), "new");
+    EXPECT_EQ(status_of(path("kept.cfg")).st_ino, inode);
+    EXPECT_EQ(permissions_of(path("kept.cfg")), before);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"kept.cfg"});
+}
+
+// Another user's file that the user may write, in a shared folder that is not
+// sticky: a new file of the user's own would take it away from its owner.
+TEST_F(ReplaceFileTest, TheOwnerAndGroupSurviveASaveByAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << NEEDS_ROOT_FOR_SECOND_USER;
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    struct Case {
+        const char *name;
+        uid_t owner;
+        gid_t group;  // nobody is not in group 0
+        mode_t mode;
+    } cases[] = {{"roots.cfg", 0, 0, 0666}, {"nobodys_in_roots_group.cfg", NOBODY, 0, 0664}};
+    for (const Case &c : cases) {
+        write_file(path(c.name), std::string(100, 'o'));
+        ASSERT_EQ(chown(path(c.name).c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(path(c.name).c_str(), c.mode), 0);
+
+        EXPECT_EQ(run_as_nobody_user([&] { return replace_file(path(c.name).c_str(), "new settings"); }), 0)
+            << c.name;
+        EXPECT_EQ(read_file(path(c.name)), "new settings") << c.name;
+        struct stat info = status_of(path(c.name));
+        EXPECT_EQ(info.st_uid, c.owner) << c.name;
+        EXPECT_EQ(info.st_gid, c.group) << c.name;
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+    }
+    EXPECT_EQ(names_in(dir).size(), 2u) << "a scratch file was left behind";
+}
+
+// As a container is handed its settings: a file mounted over the name, which
+// no rename can replace.
+TEST_F(ReplaceFileTest, AFileMountedOverItsNameIsSaved)
+{
+    write_file(path("handed_in.cfg"), "old settings");
+    write_file(path("rolvi.cfg"), "under the mount");
+    int result = run_with_file_mounted_over(path("handed_in.cfg"), path("rolvi.cfg"), [&] {
+        int error = replace_file(path("rolvi.cfg").c_str(), "new settings");
+        return names_in(dir).size() == 2 ? error : EEXIST;
+    });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << NEEDS_ROOT_TO_MOUNT;
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_file(path("handed_in.cfg")), "new settings");
+    EXPECT_EQ(read_file(path("rolvi.cfg")), "under the mount");
+}
+
+// Never a success that leaves the file wider open (or another user's file
+// the saver's own).
+TEST_F(ReplaceFileTest, AFailedChmodOrChownIsAFailedSave)
+{
+    struct Case {
+        const char *call;
+        int error;
+        bool needs_another_owner;
+    } cases[] = {{"fchmod", EPERM, false}, {"fchmod", EIO, false}, {"fchown", EIO, true}};
+    bool skipped = false;
+    for (const Case &c : cases) {
+        write_file(path("secret.cfg"), "old");
+        ASSERT_EQ(chmod(path("secret.cfg").c_str(), 0600), 0);
+        if (c.needs_another_owner && (geteuid() != 0 || chown(path("secret.cfg").c_str(), NOBODY, NOBODY) != 0)) {
+            skipped = true;
+            continue;
+        }
+
+        EXPECT_EQ(run_with_failing_call(c.call, c.error,
+                                        [&] { return replace_file(path("secret.cfg").c_str(), "new"); }),
+                  c.error)
+            << c.call;
+        EXPECT_EQ(read_file(path("secret.cfg")), "old") << c.call;
+        EXPECT_EQ(status_of(path("secret.cfg")).st_mode & 07777, 0600u) << c.call;
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"secret.cfg"}) << c.call;
+    }
+    if (skipped)
+        GTEST_SKIP() << NEEDS_ROOT_FOR_SECOND_USER << " (the chown case)";
+}
+
+// The kernel does not follow a link that another user planted in a sticky
+// folder that anyone may write (fs.protected_symlinks): nor does a save.
+TEST_F(ReplaceFileTest, ALinkPlantedInASharedFolderDoesNotRedirectTheSave)
+{
+    if (read_file("/proc/sys/fs/protected_symlinks") != "1\n")
+        GTEST_SKIP() << "needs fs.protected_symlinks = 1 (the kernel's protection of links in shared folders)";
+    if (geteuid() != 0)
+        GTEST_SKIP() << NEEDS_ROOT_FOR_SECOND_USER;
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("shared").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+    write_file(path("victim.cfg"), "old");
+    ASSERT_EQ(run_as_nobody_user([&] {
+                  return symlink("../victim.cfg", path("shared/rolvi.cfg").c_str()) == 0 &&
+                                 symlink("../absent.cfg", path("shared/new.cfg").c_str()) == 0
+                             ? 0
+                             : errno;
+              }),
+              0);
+
+    EXPECT_EQ(replace_file(path("shared/rolvi.cfg").c_str(), "redirected"), EACCES);
+    EXPECT_EQ(replace_file(path("shared/new.cfg").c_str(), "redirected"), EACCES);
+    EXPECT_EQ(read_file(path("victim.cfg")), "old");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"shared", "victim.cfg"}));
+}
+
+// Where the kernel follows no link at all (a file system mounted nosymfollow)
+// a save follows none either, though readlink still reads them: a save that
+// followed links itself would write their targets.
+TEST_F(ReplaceFileTest, ALinkTheKernelDoesNotFollowDoesNotRedirectTheSave)
+{
+    const std::string disk = path("disk"), found = path("found");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    int result = run_where_the_kernel_follows_no_links(disk, [&] {
+        write_file(disk + "/victim.cfg", "old");
+        if (symlink("victim.cfg", (disk + "/rolvi.cfg").c_str()) != 0 ||
+            symlink("absent.cfg", (disk + "/new.cfg").c_str()) != 0)
+            return errno;
+        std::string saves;
+        for (const char *name : {"rolvi.cfg", "new.cfg"})
+            saves += std::string(name) + ": " + strerror(replace_file((disk + "/" + name).c_str(), "redirected")) + "\n";
+        std::string names;
+        for (const std::string &name : names_in(disk))
+            names += name + " ";
+        write_file(found, saves + "victim.cfg holds " + read_file(disk + "/victim.cfg") + "\nnames: " + names);
+        return 0;
+    });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << NEEDS_ROOT_TO_MOUNT_NOSYMFOLLOW;
+
+    ASSERT_EQ(result, 0);
+    const std::string refused = strerror(ELOOP);
+    EXPECT_EQ(read_file(found), "rolvi.cfg: " + refused + "\nnew.cfg: " + refused +
+                                    "\nvictim.cfg holds old\nnames: new.cfg rolvi.cfg victim.cfg ");
+}
+
+TEST_F(ReplaceFileTest, ScratchOfAKilledSaveGoesWithTheNextSave)
+{
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = ".rolvi_save_" + std::to_string(gone);
+    write_file(path("rolvi.cfg"), "old");
+    // The first process always runs; a name that only looks like scratch is
+    // the player's.
+    for (const std::string &name : {dead + "_0", dead + "_12", std::string(".rolvi_save_1_0"), dead + "_x"})
+        write_file(path(name), "scratch");
+
+    std::vector<std::string> kept = {".rolvi_save_1_0", dead + "_x", "rolvi.cfg"};
+    std::sort(kept.begin(), kept.end());
+
+    ASSERT_EQ(replace_file(path("rolvi.cfg").c_str(), "new"), 0);
+    EXPECT_EQ(names_in(dir), kept);
+}
+
+// A save that opened the pipe as usual would wait for a reader for good; the
+// alarm only ends such a copy of the test.
+TEST_F(ReplaceFileTest, APipeNoOneReadsFailsAtOnce)
+{
+    ASSERT_EQ(mkfifo(path("rolvi.cfg").c_str(), 0600), 0);
+    EXPECT_EQ(run_in_child([&] {
+                  alarm(60);
+                  return replace_file(path("rolvi.cfg").c_str(), "settings");
+              }),
+              ENXIO);
+    EXPECT_TRUE(S_ISFIFO(status_of(path("rolvi.cfg")).st_mode));
+}
+
+// The same saves on each kind of file system the machine offers, mounted
+// fresh at disk in a copy of the test; "" stands for the one that holds the
+// temporary folder. What the copy finds is told through files outside disk.
+class ReplaceFileOnFileSystem : public ReplaceFileTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    int on_file_system(const std::function<int()> &body)
+    {
+        const std::string type = GetParam();
+        if (mkdir(disk.c_str(), 0755) != 0)
+            return -1;
+        return type.empty() ? run_in_child(body) : run_on_fresh_file_system(type, disk, 2 << 20, body);
+    }
+
+    std::string why_not(int result)
+    {
+        return result == NOT_SUPPORTED ? std::string(GetParam()) + " keeps no ACL or user attributes here"
+                                       : fresh_file_system_needs(GetParam());
+    }
+
+    const std::string disk = path("disk");
+};
+
+std::string file_system_name(const ::testing::TestParamInfo<const char *> &info)
+{
+    return *info.param ? info.param : "temp_folder";
+}
+
+class ReplaceFileKeepsPermissions : public ReplaceFileOnFileSystem {};
+
+// Saved by a new file, renamed over the old one: it gets the old one's owner,
+// mode, ACL and user attributes, also in a folder whose default ACL would give
+// a new file more.
+TEST_P(ReplaceFileKeepsPermissions, OwnerModeAclAndAttributesSurviveARenameSave)
+{
+    const std::string before = path("before"), after = path("after");
+    int result = on_file_system([&] {
+        const std::string folder = disk + "/levels";
+        if (mkdir(folder.c_str(), 0755) != 0)
+            return TROUBLE_NOT_MADE;
+        const std::string shared = folder + "/shared.cfg", own = folder + "/own.cfg";
+        if (!set_acl(folder, ACL_TYPE_DEFAULT, "u::rwx,g::rwx,o::r-x,m::rwx") || plant_permissions(shared) != 0)
+            return NOT_SUPPORTED;
+        write_file(own, "old");
+        if (!set_acl(own, ACL_TYPE_ACCESS, "u::rw-,g::---,o::---") ||
+            (geteuid() == 0 && chown(shared.c_str(), NOBODY, NOBODY) != 0))
+            return TROUBLE_NOT_MADE;
+        write_file(before, permissions_of(shared) + "\n" + permissions_of(own));
+        const ino_t inodes[] = {status_of(shared).st_ino, status_of(own).st_ino};
+        int error = replace_file(shared.c_str(), "new");
+        if (error == 0)
+            error = replace_file(own.c_str(), "new");
+        write_file(after, permissions_of(shared) + "\n" + permissions_of(own));
+        if (error == 0 && (read_file(shared) != "new" || read_file(own) != "new"))
+            error = EIO;
+        // Saved as a new file, not in place.
+        if (error == 0 && (status_of(shared).st_ino == inodes[0] || status_of(own).st_ino == inodes[1]))
+            error = EEXIST;
+        return error;
+    });
+    if (result == TROUBLE_NOT_MADE || result == NOT_SUPPORTED)
+        GTEST_SKIP() << why_not(result);
+
+    EXPECT_EQ(result, 0) << "EIO: content wrong, EEXIST: saved in place";
+    EXPECT_EQ(read_file(after), read_file(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, ReplaceFileKeepsPermissions, ::testing::Values("", "tmpfs", "ext4", "ext2"),
+                         file_system_name);
+
+class ReplaceFileOnFullDisk : public ReplaceFileOnFileSystem {};
+
+// Where the file system can reserve room (tmpfs, ext4) an in-place save fails
+// before it writes; where it cannot (ext2), the write runs out of room partway
+// and the old content is put back.
+TEST_P(ReplaceFileOnFullDisk, AFailedSaveLeavesTheOldFileExactly)
+{
+    const std::string old(40000, 'o');
+    for (bool hard_linked : {false, true}) {
+        const std::string left = path(hard_linked ? "linked.left" : "plain.left");
+        rmdir(disk.c_str());
+        int result = on_file_system([&] {
+            const std::string level = disk + "/level.map";
+            write_file(level, old);
+            if (hard_linked && link(level.c_str(), (disk + "/other_name").c_str()) != 0)
+                return TROUBLE_NOT_MADE;
+            fill_file_system(disk);
+            int error = replace_file(level.c_str(), LEVEL);
+            write_file(left, read_file(level));
+            return error;
+        });
+        if (result == TROUBLE_NOT_MADE)
+            GTEST_SKIP() << why_not(result);
+
+        const std::string kept = read_file(left);
+        EXPECT_EQ(result, ENOSPC) << (hard_linked ? "in place" : "renamed");
+        EXPECT_TRUE(kept == old) << (hard_linked ? "in place" : "renamed") << ": left " << kept.size() << " bytes, "
+                                 << std::count(kept.begin(), kept.end(), 'o') << " of them old";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, ReplaceFileOnFullDisk, ::testing::Values("tmpfs", "ext4", "ext2"),
+                         file_system_name);
 
 }  // namespace

@@ -11,20 +11,24 @@ int read_whole_file(const char *path, std::string &content)
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
+    int error = read_all(fd, content);
+    close(fd);
+    return error;
+}
+
+int read_all(int fd, std::string &content)
+{
+    content.clear();
     char chunk[65536];
     ssize_t got;
-    int error = 0;
     while ((got = read(fd, chunk, sizeof chunk)) != 0) {
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            error = errno;
-            break;
-        }
+        if (got < 0)
+            return errno;
         content.append(chunk, got);
     }
-    close(fd);
-    return error;
+    return 0;
 }
 
 int write_all(int fd, const void *bytes, size_t size)

@@ -10,5 +10,9 @@
 // failure.
 int read_whole_file(const char *path, std::string &content);
 
+// All that is left to read from `fd`, from where it stands, into `content`,
+// which holds what was read before a failure.
+int read_all(int fd, std::string &content);
+
 // All `size` bytes, however many calls it takes.
 int write_all(int fd, const void *bytes, size_t size);

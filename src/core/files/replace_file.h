@@ -6,18 +6,24 @@
 // player's file (levels, the tile-set dump, the settings), as a careful
 // editor would.
 //
-// A file the user may not write is refused as an ordinary open would refuse
-// it, and left untouched. Where it can, the new content goes into a scratch
-// file beside the file, synced to the disk, and is renamed over it; the
-// folder is synced after. So a full disk, a size limit or a crash leaves the
-// old file whole. Symbolic links are followed (a link whose target does not
-// exist yet too) and stay links; the file keeps its mode, and its owner where
-// the user may keep it. A device or a pipe, a file with a second hard link, a
-// file in a folder the user may not write, and one that the folder does not
-// let the user rename over (another user's file in a sticky folder such as
-// /tmp) are written in place, after room for the whole content was made, so
-// that a full disk or a size limit fails before the old content is touched.
+// The path is opened as any program opens it: the kernel follows the links
+// (with its protection of links in shared folders), refuses a file the user
+// may not write, and creates a missing one; links stay links. A device or a
+// pipe takes the content as written; a pipe that no one reads fails at once.
 //
-// Returns 0 on success, else the errno of the first failure (a failed sync or
-// close too).
+// A plain file is replaced where it can be: the new content goes into a
+// scratch file beside it that gets the old file's owner and group, mode, ACL
+// and extended attributes, is synced to the disk and renamed over it; the
+// folder is synced after. So a full disk, a size limit or a crash leaves the
+// old file whole. Scratch files of saves that were killed before their rename
+// go with the next save in that folder.
+//
+// Where a new file cannot keep all that the old one is (a file with a second
+// hard link, a folder the user may not write, another user's file, an
+// attribute the user may not set, a file mounted over its name), the file is
+// rewritten in place (see rewrite_in_place): a failure then puts the old
+// content back, byte for byte and at its old size.
+//
+// Returns 0 on success, else the errno of the first failure (a failed sync,
+// close, chmod or chown too).
 int replace_file(const char *path, const std::string &content);

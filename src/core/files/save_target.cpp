@@ -1,0 +1,86 @@
+#include "core/files/save_target.h"
+
+#include "core/files/file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace {
+
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string name_of_open_file(int fd, const struct stat &status)
+{
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    char name[PATH_MAX];
+    ssize_t length = readlink(link.c_str(), name, sizeof name);
+    if (length <= 0 || length == (ssize_t)sizeof name)
+        return "";
+    // A file that was renamed or removed since, or one reached through
+    // another mount namespace, is named by something else here.
+    const std::string found(name, length);
+    struct stat named;
+    if (lstat(found.c_str(), &named) != 0 || !same_file(named, status))
+        return "";
+    return found;
+}
+
+}  // namespace
+
+SaveTarget::~SaveTarget()
+{
+    close();
+}
+
+int SaveTarget::open(const char *path)
+{
+    given_path = path;
+    // Without O_NONBLOCK, opening a pipe would wait for a reader for good.
+    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    descriptor = ::open(path, flags);
+    if (descriptor < 0 && errno == ENOENT) {
+        descriptor = ::open(path, flags | O_CREAT, 0666);
+        created = descriptor >= 0;
+    }
+    if (descriptor < 0)
+        return errno;
+    if (fstat(descriptor, &old) != 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return errno;
+    if (is_regular())
+        own_name = name_of_open_file(descriptor, old);
+    return 0;
+}
+
+int SaveTarget::read_content(std::string &content) const
+{
+    const std::string &path = own_name.empty() ? given_path : own_name;
+    int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (reader < 0)
+        return errno;
+    struct stat status;
+    int error = fstat(reader, &status) != 0 ? errno : !same_file(status, old) ? ESTALE : read_all(reader, content);
+    ::close(reader);
+    return error;
+}
+
+int SaveTarget::close()
+{
+    if (descriptor < 0)
+        return 0;
+    int error = ::close(descriptor) != 0 ? errno : 0;
+    descriptor = -1;
+    return error;
+}
+
+void SaveTarget::remove_if_created()
+{
+    struct stat named;
+    if (created && !own_name.empty() && lstat(own_name.c_str(), &named) == 0 && same_file(named, old))
+        unlink(own_name.c_str());
+}
