@@ -145,9 +145,12 @@ std::vector<Case> sound_files()
                                        datafile_object("BMP ", bitmap_payload(24, 3, 2)),
                                        datafile_object("BMP ", bitmap_payload(32, 3, 2)),
                                        datafile_object("BMP ", bitmap_payload(-32, 3, 2))}))},
-        {"pictures at the size bound",
-         datafile_bytes(datafile_body({datafile_object("BMP ", bitmap_payload(8, 4096, 1)),
-                                       datafile_object("BMP ", bitmap_payload(8, 1, 4096))}))},
+        {"pictures, sprites and glyphs wider or taller than 4096 pixels",
+         datafile_bytes(datafile_body({datafile_object("BMP ", bitmap_payload(8, 4097, 2)),
+                                       datafile_object("BMP ", bitmap_payload(-32, 2, 4097)),
+                                       datafile_object("RLE ", rle_sprite_payload(16, 6000, 3, {{5000, -1000}, {}, {-6000}})),
+                                       datafile_object("FONT", font_payload({{1, 32, 33, 4097, 1}})),
+                                       datafile_object("FONT", font_payload({{24, 32, 33, 2, 5000}}))}))},
         {"run-length sprites of every depth",
          datafile_bytes(datafile_body({datafile_object("RLE ", rle_sprite_payload(8, 4, 3, lines)),
                                        datafile_object("RLE ", rle_sprite_payload(15, 4, 3, lines)),
@@ -164,6 +167,9 @@ std::vector<Case> sound_files()
                                        datafile_object("SAMP", sample_payload(-8, 5)),
                                        datafile_object("SAMP", sample_payload(16, 5)),
                                        datafile_object("SAMP", sample_payload(-16, 5))}))},
+        {"samples of no sound and of more than 2^24 sample frames",
+         datafile_bytes(datafile_body({datafile_object("SAMP", sample_payload(16, 0)),
+                                       datafile_object("SAMP", sample_payload(8, (1L << 24) + 1))}))},
         {"one-bit fonts of one and of two ranges",
          datafile_bytes(datafile_body({datafile_object("FONT", font_payload({{1, 32, 126, 5, 9}})),
                                        datafile_object("FONT", font_payload({{1, 32, 64, 9, 4}, {255, 65, 90, 3, 4}}))}))},
@@ -250,6 +256,8 @@ protected:
                 putpixel(picture, x, y, makeacol32(40 * x, 50 * y, 90, 30 * x + 20));
         save_bitmap((dir + "/alpha.tga").c_str(), picture, NULL);
         destroy_bitmap(picture);
+        write_striped(dir + "/wide.bmp", 4097, 2);
+        write_striped(dir + "/long_sprite.bmp", 6000, 3);
 
         PALETTE palette;
         for (int i = 0; i < PAL_SIZE; i++)
@@ -258,6 +266,17 @@ protected:
         write_grid(dir + "/colour.pcx", 8, palette, [](int glyph, int x, int y) { return 1 + (glyph + x + y) % 5; });
         write_grid(dir + "/truecolour.tga", 24, palette,
                    [](int glyph, int x, int y) { return makecol24(30 * glyph, 20 * x, 25 * y + 10); });
+    }
+
+    // Stripes of colour and of clear (magenta) pixels.
+    static void write_striped(const std::string &path, int w, int h)
+    {
+        BITMAP *picture = create_bitmap_ex(32, w, h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                putpixel(picture, x, y, (x / 7 + y) % 3 ? makecol32(x % 256, 90, 40 * y) : makecol32(255, 0, 255));
+        save_bitmap(path.c_str(), picture, NULL);
+        destroy_bitmap(picture);
     }
 
     // Three glyphs of 3 to 5 x 6 pixels in boxes of the border colour, as
@@ -317,6 +336,8 @@ protected:
             for (int channels : {1, 2})
                 write_file(dir + "/" + std::to_string(bits) + (channels == 2 ? "s" : "m") + ".wav",
                            wav(bits, channels, 40));
+        write_file(dir + "/empty.wav", wav(8, 1, 0));
+        write_file(dir + "/long.wav", wav(8, 1, (1 << 24) + 1));
         // One track: a note on and off, then its end.
         std::string track("\x00\x90\x3c\x40\x60\x80\x3c\x40\x00\xff\x2f\x00", 12);
         write_file(dir + "/tune.mid", "MThd" + big_endian(6, 4) + big_endian(0, 2) + big_endian(1, 2) +
@@ -352,6 +373,10 @@ std::vector<ToolCase> tool_cases()
         cases.push_back({"a picture", {{"-bpp", depth, "-a", "picture.bmp", "-t", "BMP"}}});
         cases.push_back({"a run-length sprite", {{"-bpp", depth, "-a", "picture.bmp", "-t", "RLE"}}});
     }
+    for (const char *depth : {"8", "15", "16", "24", "32"}) {
+        cases.push_back({"a picture of 4097 x 2", {{"-bpp", depth, "-a", "wide.bmp", "-t", "BMP"}}});
+        cases.push_back({"a run-length sprite of 6000 x 3", {{"-bpp", depth, "-a", "long_sprite.bmp", "-t", "RLE"}}});
+    }
     cases.push_back({"a picture with alpha", {{"-bpp", "32", "-a", "alpha.tga", "-t", "BMP"}}});
     cases.push_back({"a run-length sprite with alpha", {{"-bpp", "32", "-a", "alpha.tga", "-t", "RLE"}}});
     cases.push_back({"a compiled sprite", {{"-bpp", "16", "-a", "picture.bmp", "-t", "CMP"}}});
@@ -366,6 +391,8 @@ std::vector<ToolCase> tool_cases()
     cases.push_back({"a font with a one-bit glyph of no width", {{"-a", "no_width.fnt", "-t", "FONT"}}, true});
     cases.push_back({"samples of 8 and 16 bits, mono and stereo",
                      {{"-a", "8m.wav", "8s.wav", "16m.wav", "16s.wav", "-t", "SAMP"}}});
+    cases.push_back({"a sample of no sound", {{"-a", "empty.wav", "-t", "SAMP"}}});
+    cases.push_back({"a sample of more than 2^24 sample frames", {{"-a", "long.wav", "-t", "SAMP"}}});
     cases.push_back({"a tune", {{"-a", "tune.mid", "-t", "MIDI"}}});
     cases.push_back({"a palette", {{"-a", "colour.pcx", "-t", "PAL"}}});
     cases.push_back({"plain data", {{"-a", "text.txt", "-t", "DATA"}}});
@@ -438,6 +465,12 @@ std::string packed(const std::string &kind, const std::string &bytes, long size)
     return datafile_body({kind + big_endian((long)bytes.size(), 4) + big_endian(-size, 4) + bytes});
 }
 
+// A picture's depth and size, without its pixels.
+std::string picture_head(int depth, int w, int h)
+{
+    return big_endian(depth, 2) + big_endian(w, 2) + big_endian(h, 2);
+}
+
 // The size a run-length sprite claims, set to another.
 std::string with_size(std::string sprite, long size)
 {
@@ -487,15 +520,25 @@ std::vector<Damage> damage()
         {"a picture of an unknown depth", one("BMP ", big_endian(7, 2) + picture.substr(2)), "colour depth of 7"},
         {"a picture of no width", one("BMP ", bitmap_payload(24, 0, 2)), "0 x 2 pixels"},
         {"a picture of no height", one("BMP ", bitmap_payload(24, 2, 0)), "2 x 0 pixels"},
-        {"a picture beyond the size bound", one("BMP ", bitmap_payload(8, 4097, 1)), "4097 x 1 pixels"},
-        {"a huge picture", one("BMP ", bitmap_payload(8, 1, 1).substr(0, 2) + big_endian(32767, 2) +
-                                           big_endian(32767, 2)),
-         "32767 x 32767 pixels"},
+        // The library reckons a picture's bytes in an int, at up to four a pixel.
+        {"a picture one line larger than the library can make", one("BMP ", picture_head(8, 32767, 16385)),
+         "32767 x 16385 picture, larger than the library can make"},
+        {"a picture as large as the library can make, cut off", one("BMP ", picture_head(8, 32767, 16384)),
+         "32767 x 16384 picture that is cut off"},
+        {"a huge picture", one("BMP ", picture_head(8, 65535, 65535)), "65535 x 65535 picture, larger"},
         {"a picture cut off", one("BMP ", picture.substr(0, picture.size() - 1)), "cut off"},
         {"a compiled sprite cut off", one("CMP ", picture.substr(0, picture.size() - 1)), "cut off"},
         // Run-length sprites.
         {"a sprite of an unknown depth", one("RLE ", big_endian(12, 2) + sprite.substr(2)), "colour depth of 12"},
         {"a sprite of no width", one("RLE ", rle_sprite_payload(16, 0, 1, {{}})), "0 x 1 pixels"},
+        // Converted, it is packed again in an int count of bytes: at worst
+        // 98304 counts and pixels a line of 65535, four bytes each.
+        {"a sprite one line larger than the library can convert",
+         one("RLE ", rle_sprite_payload(16, 65535, 5462, std::vector<std::vector<long>>(5462))),
+         "65535 x 5462 sprite, larger than the library can convert"},
+        {"a sprite as large as the library can convert, cut off",
+         one("RLE ", rle_sprite_payload(16, 65535, 5461, std::vector<std::vector<long>>(5460))),
+         "line that is cut off"},
         {"a sprite line wider than the sprite", one("RLE ", rle_sprite_payload(16, 4, 1, {{3, -2}})),
          "wider than its 4 pixels"},
         {"a sprite line of 15 bits running the width of the line end",
@@ -511,9 +554,6 @@ std::vector<Damage> damage()
         {"an 8-bit sprite cut off", one("RLE ", rle_sprite_payload(8, 4, 2, {{2}, {2}}).substr(0, 14)), "cut off"},
         // Samples.
         {"a sample of 12 bits", one("SAMP", big_endian(12, 2) + sample_payload(8, 4).substr(2)), "12 bits"},
-        {"a sample of no sound", one("SAMP", sample_payload(16, 0)), "a length of 0 sample frames"},
-        {"a sample beyond the length bound", one("SAMP", sample_payload(8, CObjectContentsCheck::MOST_SAMPLE_FRAMES + 1)),
-         "a length of 16777217 sample frames"},
         {"a sample of a negative length", one("SAMP", sample_payload(8, 1).substr(0, 4) + big_endian(-1, 4)),
          "a length of -1 sample frames"},
         {"a sample cut off", one("SAMP", sample_payload(-16, 8).substr(0, 20)), "fewer than its 8 sample frames"},
@@ -540,13 +580,15 @@ std::vector<Damage> damage()
         // Drawing one never ends the line: it writes on past the glyph.
         {"a one-bit glyph of no width", one("FONT", font_payload({{1, 32, 33, 0, 9}})), "0 x 9 pixels"},
         {"a colour glyph of no height", one("FONT", font_payload({{8, 32, 33, 4, 0}})), "4 x 0 pixels"},
-        {"a glyph beyond the size bound", one("FONT", font_payload({{1, 32, 32, 4097, 1}})), "4097 x 1 pixels"},
+        {"a colour glyph larger than the library can make", one("FONT", big_endian(0, 2) + big_endian(1, 2) + "\x10" + big_endian(32, 4) +
+                                                                             big_endian(32, 4) + big_endian(32767, 2) + big_endian(16385, 2)),
+         "32767 x 16385 picture, larger"},
         {"a glyph cut off", one("FONT", glyphs.substr(0, glyphs.size() - 1)), "glyph that is cut off"},
         {"more glyphs than bytes",
          one("FONT", big_endian(0, 2) + big_endian(1, 2) + "\x01" + big_endian(32, 4) + big_endian(90000, 4) +
                          std::string(400, '\0')),
          "more glyphs than it holds"},
-        {"a fixed font of huge glyphs", one("FONT", big_endian(5000, 2)), "5000 pixels high"},
+        {"a fixed font of huge glyphs", one("FONT", big_endian(5000, 2)), "cut off"},
         {"a fixed font cut off", one("FONT", big_endian(8, 2) + std::string(100, '\0')), "cut off"},
         {"a fixed font one glyph short", one("FONT", big_endian(8, 2) + std::string(223 * 8, '\x11')), "cut off"},
         {"a proportional font of no glyphs", one("FONT", big_endian(-1, 2)), "no glyphs"},
@@ -731,6 +773,26 @@ TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReason)
             _exit(refused ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DatafileCheckDeathTest, ASpriteLargerThanTheLibraryCanConvertIsRefusedAndCrashesTheLibrary)
+{
+    // Lines of nothing: a few bytes a line make a 65535 x 32769 sprite, whose
+    // bytes as a picture of 16 bits, reckoned in an int, wrap to 65534.
+    std::string huge = write("huge.dat", datafile_bytes(one("RLE ", rle_sprite_payload(16, 65535, 32769,
+                                                                                      std::vector<std::vector<long>>(32769)))));
+    CDatafileCheck check;
+    EXPECT_EQ(check.load(huge.c_str()), nullptr);
+    EXPECT_NE(check.fault().find("65535 x 32769 sprite, larger than the library can convert"), std::string::npos)
+        << check.fault();
+    // Loaded at another depth, it is drawn into a picture of that size.
+    EXPECT_DEATH(
+        {
+            set_color_depth(32);
+            set_color_conversion(COLORCONV_TOTAL);
+            load_datafile(huge.c_str());
+        },
+        "");
 }
 
 }  // namespace
