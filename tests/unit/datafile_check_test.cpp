@@ -122,6 +122,18 @@ std::string nested_body(int depth)
     return body;
 }
 
+// An object packed on its own: `packed` stands for its packed bytes, `size`
+// for its unpacked size.
+std::string packed_object(const std::string &kind, const std::string &bytes, long size)
+{
+    return kind + big_endian((long)bytes.size(), 4) + big_endian(-size, 4) + bytes;
+}
+
+std::string packed(const std::string &kind, const std::string &bytes, long size)
+{
+    return datafile_body({packed_object(kind, bytes, size)});
+}
+
 // A proportional font of the older format: glyphs of 4 x 3 pixels.
 std::string proportional_font(int glyphs)
 {
@@ -208,6 +220,13 @@ std::vector<Case> sound_files()
               datafile_packed_object("FILE", datafile_body({datafile_packed_object("DATA", "inner text, inner text"),
                                                             text, datafile_packed_object("SAMP", sample_payload(-16, 90))})),
               datafile_packed_object("DATA", "")}))},
+        // The library stops unpacking when it has the object's bytes.
+        {"packed objects whose packed bytes run on, last in their datafiles, or in the midst of a back-reference",
+         datafile_bytes(datafile_body(
+             {packed_object("DATA", lzss_packed("abcabcabcabc"), 8), datafile_object("DATA", "x"),
+              datafile_object("FILE", datafile_body({datafile_object("DATA", "y"),
+                                                     packed_object("DATA", lzss_packed("0123456789") + "\xff", 10)})),
+              packed_object("DATA", lzss_packed("0123456789"), 9)}))},
         {"a datafile packed whole",
          "slh!" + lzss_packed("ALL." + datafile_body({text, datafile_object("BMP ", bitmap_payload(16, 40, 30))}))},
         {"no objects", datafile_bytes(datafile_body({}))},
@@ -458,12 +477,6 @@ std::string one(const std::string &kind, const std::string &payload)
     return datafile_body({datafile_object(kind, payload)});
 }
 
-// An object packed on its own: `packed` stands for its packed bytes, `size`
-// for its unpacked size.
-std::string packed(const std::string &kind, const std::string &bytes, long size)
-{
-    return datafile_body({kind + big_endian((long)bytes.size(), 4) + big_endian(-size, 4) + bytes});
-}
 
 // A picture's depth and size, without its pixels.
 std::string picture_head(int depth, int w, int h)
@@ -503,9 +516,12 @@ std::vector<Damage> damage()
         // Objects packed on their own.
         {"a packed object of too few packed bytes", packed("DATA", lzss_packed(ten), 20), "fewer than its 20 bytes"},
         {"a packed object of a token cut off", packed("DATA", "x", 1), "fewer than its 1 bytes"},
-        {"a packed object with packed bytes to spare", packed("DATA", lzss_packed(ten), 9), "more than its 9 bytes"},
-        {"a packed object with a token to spare", packed("DATA", lzss_packed(ten) + "\xff", 10),
-         "more than its 10 bytes"},
+        {"a packed object with packed bytes to spare before another",
+         datafile_body({packed_object("DATA", lzss_packed(ten), 9), datafile_object("DATA", "x")}),
+         "object 0 (DATA) has 1 packed bytes after its 9, read as the next object"},
+        {"a packed object with a token to spare before another",
+         datafile_body({packed_object("DATA", lzss_packed(ten) + "\xff", 10), datafile_object("DATA", "x")}),
+         "has 1 packed bytes after its 10"},
         {"a packed object of bytes left to chance",
          packed("DATA", std::string("\x00\xfa\xf0", 3), 3), "unpacks to bytes left to chance"},
         {"a packed object claiming more than its bytes can hold", packed("DATA", lzss_packed(ten), 1000),

@@ -71,7 +71,7 @@ public:
                     return false;
                 continue;
             }
-            if (!object(kind, bytes, depth))
+            if (!object(kind, bytes, depth, n + 1 == count))
                 return fail("object " + std::to_string(n) + " (" + kind_name(kind) + ") " + detail);
             n++;
         }
@@ -107,15 +107,15 @@ private:
     }
 
     // A chunk: its size as stored and its size unpacked, negative when it is
-    // packed on its own.
-    bool object(long kind, CDatafileBytes &bytes, int depth)
+    // packed on its own. `last`: the last object of its datafile.
+    bool object(long kind, CDatafileBytes &bytes, int depth, bool last)
     {
         size_t chunk_at = bytes.offset();
         long stored, unpacked;
         if (!bytes.long_value(stored) || !bytes.long_value(unpacked))
             return wrong("is cut off");
         if (unpacked < 0)
-            return packed_object(kind, bytes, chunk_at, stored, -unpacked, depth);
+            return packed_object(kind, bytes, chunk_at, stored, -unpacked, depth, last);
         if (stored != unpacked)
             return wrong("has two different sizes");
         CDatafileBytes payload;
@@ -140,10 +140,13 @@ private:
     }
 
     // What the library's unpacker would make of the packed bytes, which must
-    // unpack to exactly the size claimed and end there: the library stops
-    // when it has that many and reads on into the next object when it has
-    // not, while opening an object by name skips the stored size.
-    bool packed_object(long kind, CDatafileBytes &bytes, size_t chunk_at, long stored, long size, int depth)
+    // unpack to at least the size claimed: the library reads on into the next
+    // object when they do not. It stops as soon as it has that many, in the
+    // midst of a back-reference maybe, and reads the next object from the
+    // packed byte after, while opening an object by name skips the stored
+    // size: packed bytes left over are read alike only after the last object.
+    bool packed_object(long kind, CDatafileBytes &bytes, size_t chunk_at, long stored, long size, int depth,
+                       bool last)
     {
         CDatafileBytes packed;
         if (stored < 0 || !bytes.take(stored, packed))
@@ -159,8 +162,9 @@ private:
             return wrong("unpacks to bytes left to chance");
         if (got < (size_t)size)
             return wrong("unpacks to fewer than its " + std::to_string(size) + " bytes");
-        if (unpacker.copy_unfinished() || unpacker.consumed() != (size_t)stored)
-            return wrong("unpacks to more than its " + std::to_string(size) + " bytes");
+        if (unpacker.consumed() != (size_t)stored && !last)
+            return wrong("has " + std::to_string(stored - unpacker.consumed()) + " packed bytes after its " +
+                         std::to_string(size) + ", read as the next object");
         CDatafileBytes plain(unpacked.bytes.data(), CHUNK_SIZES, unpacked.bytes.size());
         if (kind == DAT_FILE ? !nested_packed(plain, unpacked, depth) : !contents(kind, plain))
             return false;

@@ -32,8 +32,6 @@ public:
     bool wants_more() const { return hungry; }
     // Bytes of the last feed used so far.
     size_t consumed() const { return at; }
-    // True while the last back-reference has bytes left to copy.
-    bool copy_unfinished() const { return copy_left > 0; }
 
 private:
     static const size_t WINDOW = 4096;
