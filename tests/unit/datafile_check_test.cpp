@@ -3,6 +3,7 @@
 #include "core/datafile/datafile.h"
 #include "core/datafile/datafile_walk.h"
 #include "core/datafile/object_contents_check.h"
+#include "core/datafile/stack_room.h"
 #include "support/datafile_builder.h"
 #include "support/open_counter.h"
 #include "support/test_support.h"
@@ -209,7 +210,7 @@ std::vector<Case> sound_files()
         {"a nested datafile and an empty one",
          datafile_bytes(datafile_body({datafile_object("FILE", datafile_body({text}), "INNER"),
                                        datafile_object("FILE", datafile_body({}))}))},
-        {"datafiles nested as deep as they may", datafile_bytes(nested_body(CDatafileWalk::MOST_NESTING))},
+        {"datafiles nested 100 deep", datafile_bytes(nested_body(100))},
         {"properties of every sort, a long name",
          datafile_bytes(datafile_body({"propORIG" + big_endian(3, 4) + "a.b" + "propXYZW" + big_endian(0, 4) + text,
                                        datafile_object("DATA", "x", std::string(600, 'N'))}))},
@@ -258,6 +259,10 @@ protected:
         write_file(dir + "/folder/inner/sound.wav", read_file(dir + "/16s.wav"));
         write_file(dir + "/folder/picture.bmp", read_file(dir + "/picture.bmp"));
         write_file(dir + "/folder/tune.mid", read_file(dir + "/tune.mid"));
+        std::string tree = dir + "/tree";
+        for (int depth = 0; depth < 24; depth++, tree += "/d")
+            ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+        write_file(tree + "/text.txt", "deep down");
     }
 
     // A picture with clear (magenta) pixels, the same with an alpha channel,
@@ -416,6 +421,7 @@ std::vector<ToolCase> tool_cases()
     cases.push_back({"a palette", {{"-a", "colour.pcx", "-t", "PAL"}}});
     cases.push_back({"plain data", {{"-a", "text.txt", "-t", "DATA"}}});
     cases.push_back({"nested datafiles of every kind the tool guesses", {{"-r", "-a", "folder"}}});
+    cases.push_back({"datafiles nested 24 deep from a folder tree", {{"-r", "-a", "tree"}}});
     cases.push_back({"properties of our own, a long name",
                      {{"-a", "text.txt", "-t", "DATA"},
                       {"TEXT_TXT", "XYZW=a value", "NAME=" + std::string(60, 'N')}}});
@@ -512,7 +518,6 @@ std::vector<Damage> damage()
          "claims 9 bytes"},
         {"an object without a kind", one("\xff\xff\xff\xff", "x"), "has no kind"},
         {"a nested datafile with bytes to spare", one("FILE", datafile_body({}) + "x"), "1 bytes follow"},
-        {"datafiles nested too deep", nested_body(CDatafileWalk::MOST_NESTING + 1), "nests too deep"},
         // Objects packed on their own.
         {"a packed object of too few packed bytes", packed("DATA", lzss_packed(ten), 20), "fewer than its 20 bytes"},
         {"a packed object of a token cut off", packed("DATA", "x", 1), "fewer than its 1 bytes"},
@@ -809,6 +814,37 @@ TEST_F(DatafileCheckDeathTest, ASpriteLargerThanTheLibraryCanConvertIsRefusedAnd
             load_datafile(huge.c_str());
         },
         "");
+}
+
+// Loads `path` through the check, on a stack of `stack` bytes of its own;
+// empty when it passes, else why not.
+std::string checked_on_a_stack_of(size_t stack, const std::string &path)
+{
+    std::string fault = "(not loaded)";
+    on_a_stack_of_its_own(stack, [&] {
+        CDatafileCheck check;
+        DATAFILE *data = check.load(path.c_str());
+        fault = data ? "" : check.fault();
+        if (data)
+            unload_datafile(data);
+        return true;
+    });
+    return fault;
+}
+
+// The library's loaders take some 150 bytes of the stack a level: on a
+// stack of 512 kB they crash some 3500 levels deep.
+const size_t SMALL_STACK = 512 << 10;
+
+TEST_F(DatafileCheckDeathTest, DatafilesNestAsDeepAsTheLibraryHasStackFor)
+{
+    std::string deep = write("deep.dat", datafile_bytes(nested_body(1000)));
+    std::string deeper = write("deeper.dat", "slh!" + lzss_packed("ALL." + nested_body(5000)));
+    EXPECT_EQ(checked_on_a_stack_of(SMALL_STACK, deep), "");
+    EXPECT_EQ(checked_on_a_stack_of(8 * SMALL_STACK, deeper), "");
+    std::string fault = checked_on_a_stack_of(SMALL_STACK, deeper);
+    EXPECT_NE(fault.find("nests deeper than the library has stack for"), std::string::npos) << fault;
+    EXPECT_DEATH(on_a_stack_of_its_own(SMALL_STACK, [&] { return load_datafile(deeper.c_str()) != nullptr; }), "");
 }
 
 }  // namespace

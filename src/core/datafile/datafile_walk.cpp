@@ -3,6 +3,7 @@
 #include "core/datafile/datafile_bytes.h"
 #include "core/datafile/lzss_unpacker.h"
 #include "core/datafile/object_contents_check.h"
+#include "core/datafile/stack_room.h"
 
 #include <allegro.h>
 
@@ -16,6 +17,23 @@ const size_t SMALLEST_OBJECT = 12;
 const size_t CHUNK_SIZES = 8;
 // Chunk sizes are stored as 32-bit signed numbers.
 const long LARGEST_CHUNK = INT32_MAX;
+// The library's loaders read a datafile nested in another by calling
+// themselves, some 150 bytes of the stack a level, and crash when the stack
+// runs out. Datafiles nest no deeper than the stack left at the walk's start
+// allows at this much a level, after what is kept for all else they call.
+const size_t LIBRARY_STACK_A_LEVEL = 192;
+const size_t STACK_KEPT_FOR_THE_LIBRARY = 256u << 10;
+// The walk takes more of the stack a level: it goes on into deeper datafiles
+// on a stack of its own of WALK_STACK bytes whenever less than
+// STACK_KEPT_FOR_THE_WALK is left.
+const size_t WALK_STACK = 16u << 20;
+const size_t STACK_KEPT_FOR_THE_WALK = 128u << 10;
+
+size_t nesting_the_library_has_stack_for()
+{
+    size_t left = stack_left();
+    return left > STACK_KEPT_FOR_THE_LIBRARY ? (left - STACK_KEPT_FOR_THE_LIBRARY) / LIBRARY_STACK_A_LEVEL : 0;
+}
 
 std::string kind_name(long kind)
 {
@@ -50,7 +68,10 @@ long growth_of(const std::vector<DatafileSplice> &splices, size_t from)
 // first thing that would lead them astray.
 class DatafileWalker {
 public:
-    explicit DatafileWalker(CDatafileWalk &result) : result(result), splices(&result.made) {}
+    explicit DatafileWalker(CDatafileWalk &result)
+        : result(result), splices(&result.made), most_nesting(nesting_the_library_has_stack_for())
+    {
+    }
 
     // A count, then that many objects, each after its properties; the bytes
     // end with the last object, since opening an object by name reads on to
@@ -183,8 +204,10 @@ private:
 
     bool nested(CDatafileBytes payload, int depth)
     {
-        if (depth >= CDatafileWalk::MOST_NESTING)
-            return wrong("nests too deep");
+        if ((size_t)depth >= most_nesting)
+            return wrong("nests deeper than the library has stack for");
+        if (stack_left() < STACK_KEPT_FOR_THE_WALK)
+            return on_a_stack_of_its_own(WALK_STACK, [&] { return nested(payload, depth); });
         if (!body(payload, depth + 1))
             return wrong("holds a damaged datafile");
         return true;
@@ -213,6 +236,7 @@ private:
 
     CDatafileWalk &result;
     std::vector<DatafileSplice> *splices;
+    const size_t most_nesting;
     std::string detail;
 };
 

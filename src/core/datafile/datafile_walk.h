@@ -18,12 +18,11 @@ struct DatafileSplice {
 // and sizes that do not fit the bytes, damage to an object's contents (see
 // CObjectContentsCheck). An object packed on its own is unpacked and checked
 // as its loader would read it; the splices say how to hand it over unpacked,
-// so that the library never unpacks it itself.
+// so that the library never unpacks it itself. Datafiles nest in datafiles
+// as deep as the stack left to the walk lets the library's loaders read
+// them, each level with a call of its own.
 class CDatafileWalk {
 public:
-    // Datafiles nested in datafiles go no deeper than this.
-    static const int MOST_NESTING = 16;
-
     // Names longer than `longest_name` bytes count as damage.
     explicit CDatafileWalk(long longest_name = LONG_MAX) : longest_name(longest_name) {}
 
