@@ -620,14 +620,31 @@ std::vector<Damage> damage()
 TEST_F(DatafileCheckTest, DamageToAnyKindOfObjectIsRefusedWithItsReason)
 {
     for (const Damage &d : damage()) {
-        std::string fault;
+        std::string fault, nested_fault;
         EXPECT_FALSE(passes(write("damaged.dat", datafile_bytes(d.body)), fault)) << d.what;
         EXPECT_NE(fault.find(d.fault), std::string::npos) << d.what << ": " << fault;
-        // The same datafile nested in another, or packed whole, is refused as well.
-        EXPECT_FALSE(passes(write("outer.dat", datafile_bytes(datafile_body({datafile_object("FILE", d.body)}))), fault))
-            << "nested " << d.what;
+        // The same datafile nested in another, plain or packed, or packed
+        // whole, is refused as well, and the reason leads to it.
+        const std::string path = std::string("object 1 (FILE)") + (fault.find("object ") == 0 ? " / " : ": ");
+        for (const std::string &nested : {datafile_object("FILE", d.body), datafile_packed_object("FILE", d.body)}) {
+            EXPECT_FALSE(passes(write("outer.dat", datafile_bytes(datafile_body({datafile_object("DATA", ""), nested}))),
+                                nested_fault))
+                << "nested " << d.what;
+            EXPECT_EQ(nested_fault, path + fault) << "nested " << d.what;
+        }
         EXPECT_FALSE(passes(write("packed.dat", "slh!" + lzss_packed("ALL." + d.body)), fault)) << "packed " << d.what;
     }
+}
+
+TEST_F(DatafileCheckTest, TheReasonForDamageDeepDownNamesTheEndsOfItsPath)
+{
+    std::string body = datafile_body({datafile_object("DATA", "x"), datafile_object("BMP ", big_endian(7, 2))});
+    for (int level = 0; level < 12; level++)
+        body = datafile_body({datafile_object("FILE", body)});
+    CDatafileCheck check;
+    EXPECT_EQ(check.load(write("deep.dat", datafile_bytes(body)).c_str()), nullptr);
+    EXPECT_EQ(check.fault(), "object 0 (FILE) / object 0 (FILE) / object 0 (FILE) / object 0 (FILE) / ... 5 more ... / "
+                             "object 0 (FILE) / object 0 (FILE) / object 0 (FILE) / object 1 (BMP ) has a colour depth of 7");
 }
 
 TEST_F(DatafileCheckTest, FilesThatAreNoDatafilesAreRefused)

@@ -28,6 +28,8 @@ const size_t STACK_KEPT_FOR_THE_LIBRARY = 256u << 10;
 // STACK_KEPT_FOR_THE_WALK is left.
 const size_t WALK_STACK = 16u << 20;
 const size_t STACK_KEPT_FOR_THE_WALK = 128u << 10;
+// A path of objects to damage shows this many at either end.
+const size_t PATH_ENDS_SHOWN = 4;
 
 size_t nesting_the_library_has_stack_for()
 {
@@ -93,7 +95,7 @@ public:
                 continue;
             }
             if (!object(kind, bytes, depth, n + 1 == count))
-                return fail("object " + std::to_string(n) + " (" + kind_name(kind) + ") " + detail);
+                return failed_object(n, kind);
             n++;
         }
         if (bytes.has(1))
@@ -101,12 +103,46 @@ public:
         return true;
     }
 
+    // Why the walk failed, and where: the path of objects to the damage.
+    std::string reason() const
+    {
+        if (path.empty())
+            return what;
+        return path_text() + (said_of_an_object ? " " : ": ") + what;
+    }
+
 private:
+    // Damage to the datafile being walked.
     bool fail(const std::string &reason)
     {
-        if (result.why.empty())
-            result.why = reason;
+        if (what.empty())
+            what = reason;
         return false;
+    }
+
+    // Object n has the damage `detail` tells, or holds it in a nested datafile.
+    bool failed_object(long n, long kind)
+    {
+        if (what.empty()) {
+            what = detail;
+            said_of_an_object = true;
+        }
+        path.push_back("object " + std::to_string(n) + " (" + kind_name(kind) + ")");
+        return false;
+    }
+
+    // Outermost first; of a path through many datafiles, its ends.
+    std::string path_text() const
+    {
+        std::string text;
+        for (size_t i = path.size(); i-- > 0;) {
+            bool in_the_middle = i >= PATH_ENDS_SHOWN && i < path.size() - PATH_ENDS_SHOWN;
+            if (!in_the_middle)
+                text += path[i] + (i > 0 ? " / " : "");
+            else if (i == path.size() - PATH_ENDS_SHOWN - 1)
+                text += "... " + std::to_string(path.size() - 2 * PATH_ENDS_SHOWN) + " more ... / ";
+        }
+        return text;
     }
 
     bool wrong(const std::string &text)
@@ -208,9 +244,7 @@ private:
             return wrong("nests deeper than the library has stack for");
         if (stack_left() < STACK_KEPT_FOR_THE_WALK)
             return on_a_stack_of_its_own(WALK_STACK, [&] { return nested(payload, depth); });
-        if (!body(payload, depth + 1))
-            return wrong("holds a damaged datafile");
-        return true;
+        return body(payload, depth + 1);
     }
 
     // A datafile packed whole as one object: its own packed objects are
@@ -238,6 +272,10 @@ private:
     std::vector<DatafileSplice> *splices;
     const size_t most_nesting;
     std::string detail;
+    std::string what;
+    bool said_of_an_object = false;
+    // Inner objects first.
+    std::vector<std::string> path;
 };
 
 bool CDatafileWalk::walk(CUnpackedDatafile &datafile)
@@ -245,5 +283,9 @@ bool CDatafileWalk::walk(CUnpackedDatafile &datafile)
     why.clear();
     made.clear();
     // After "ALL.", which the datafile was opened by.
-    return DatafileWalker(*this).body(CDatafileBytes(datafile, 4), 0);
+    DatafileWalker walker(*this);
+    if (walker.body(CDatafileBytes(datafile, 4), 0))
+        return true;
+    why = walker.reason();
+    return false;
 }
