@@ -5,6 +5,7 @@
 #include "core/datafile/object_contents_check.h"
 #include "core/datafile/stack_room.h"
 #include "support/datafile_builder.h"
+#include "support/file_trouble.h"
 #include "support/open_counter.h"
 #include "support/test_support.h"
 
@@ -645,6 +646,21 @@ TEST_F(DatafileCheckTest, TheReasonForDamageDeepDownNamesTheEndsOfItsPath)
     EXPECT_EQ(check.load(write("deep.dat", datafile_bytes(body)).c_str()), nullptr);
     EXPECT_EQ(check.fault(), "object 0 (FILE) / object 0 (FILE) / object 0 (FILE) / object 0 (FILE) / ... 5 more ... / "
                              "object 0 (FILE) / object 0 (FILE) / object 0 (FILE) / object 1 (BMP ) has a colour depth of 7");
+}
+
+TEST_F(DatafileCheckTest, WithoutProcTheReasonIsThatTheCopyInMemoryHasNoName)
+{
+    std::string good = write("good.dat", datafile_bytes(datafile_body({datafile_object("DATA", "x", "TEXT")})));
+    int result = run_on_small_file_system("/proc", 64 * 1024, [&] {
+        const std::string reason = "the library cannot open its copy in memory: there is no name for it without /proc";
+        CDatafileCheck check;
+        bool whole = !check.load(good.c_str()) && check.fault() == reason;
+        bool object = !check.load_object(good.c_str(), "TEXT", 0) && check.fault() == reason;
+        return whole && object ? 0 : 1;
+    });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << "needs the right to mount a file system over /proc in a mount namespace of its own";
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(DatafileCheckTest, FilesThatAreNoDatafilesAreRefused)

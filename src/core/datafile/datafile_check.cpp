@@ -5,6 +5,8 @@
 #include "core/trace_log.h"
 #include "core/datafile/unpacked_datafile.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
 #include <new>
@@ -22,6 +24,13 @@ const size_t MEMORY_FILE_NAME = sizeof "/proc/self/fd/2147483647" - 1;
 // Opening an object of a nested datafile by name reads every name on the
 // way into a 512-byte buffer.
 const long LONGEST_NAME_OPENED_BY_NAME = 511;
+
+// The library opens a memory file by its name under /proc: without /proc
+// mounted, it has none.
+bool can_be_opened_by_name(const CMemoryFile &file)
+{
+    return access(file.name(), R_OK) == 0;
+}
 
 bool leads_into_nested_datafiles(const char *object_name)
 {
@@ -68,7 +77,12 @@ DATAFILE *CDatafileCheck::through_check(const char *path, long longest_name, Loa
     } catch (const std::bad_alloc &) {
         refuse(path, "there is not enough memory to check it");
     }
-    return checked ? load(checked->name()) : NULL;
+    if (!checked)
+        return NULL;
+    DATAFILE *loaded = load(checked->name());
+    if (!loaded && !can_be_opened_by_name(*checked))
+        refuse(path, "the library cannot open its copy in memory: there is no name for it without /proc");
+    return loaded;
 }
 
 std::unique_ptr<CMemoryFile> CDatafileCheck::checked_copy(const char *path, long longest_name)
