@@ -86,6 +86,20 @@ TEST_F(CampaignLevelsTest, ANameWithAHashIsAPlainFileUnlessADatafileComesBeforeI
     EXPECT_EQ(level(damaged_file("fmp_segv_min.fmp") + "#1_MAP"), "(none)");
 }
 
+TEST_F(CampaignLevelsTest, ACampaignInAFolderWhoseNameHoldsAHashYieldsItsLevels)
+{
+    ASSERT_EQ(mkdir((dir + "/my#levels").c_str(), 0755), 0);
+    std::string campaign = write("my#levels/tour#2.fmp",
+                                 datafile_bytes(datafile_body({datafile_object("DATA", "first level", "1_MAP"),
+                                                               datafile_object("DATA", "second level", "2_MAP")})));
+    char name[1024];
+    ASSERT_TRUE(campaign_level_name(name, sizeof name, campaign.c_str(), 2));
+    EXPECT_EQ(level(name), "second level");
+    EXPECT_TRUE(campaign_level_exists(name));
+    ASSERT_TRUE(campaign_level_name(name, sizeof name, campaign.c_str(), 3));
+    EXPECT_FALSE(campaign_level_exists(name));
+}
+
 TEST_F(CampaignLevelsTest, ALevelIsReadWithOneReadOfItsCampaign)
 {
     std::string campaign =
