@@ -7,6 +7,9 @@
 namespace {
 
 const size_t SMALLEST_ROOM = 1 << 12;
+// Growing by half again stops at this much: a little more after a large
+// piece is cheaper to add than half its size again.
+const size_t LARGEST_GROWTH = 1 << 22;
 
 }  // namespace
 
@@ -19,7 +22,7 @@ void CByteBuffer::reserve(size_t size, size_t most)
 {
     if (size <= room)
         return;
-    size_t grown = std::max(size, std::min(std::max(room + room / 2, SMALLEST_ROOM), most));
+    size_t grown = std::max(size, std::min(std::max(room + std::min(room / 2, LARGEST_GROWTH), SMALLEST_ROOM), most));
     void *moved = std::realloc(bytes, grown);
     if (!moved)
         throw std::bad_alloc();

@@ -16,9 +16,11 @@ namespace {
 
 // Packed bytes are read in blocks of this size.
 const size_t PACKED_BLOCK = 1 << 16;
-// The first read goes this far; each later one as far again as all before,
-// so that what is read grows with what the walk has found sound.
-const size_t FIRST_STEP = 1 << 14;
+// A read goes beyond what was asked for by as much as is there already, at
+// least the first and at most the second of these: damage found early costs
+// no more, and many small reads cost no more than a few large ones.
+const size_t LEAST_READ_AHEAD = 1 << 12;
+const size_t MOST_READ_AHEAD = 1 << 16;
 
 const char *const UNREADABLE = "it cannot be opened and read to its end";
 const char *const NO_DATAFILE = "it is no datafile of the current format";
@@ -148,7 +150,8 @@ bool CUnpackedDatafile::pass_to(size_t end)
 
 size_t CUnpackedDatafile::next_goal(size_t end) const
 {
-    return std::min(capacity, std::max(end, unpacked + std::max(FIRST_STEP, produced)));
+    size_t ahead = std::min(std::max(unpacked, LEAST_READ_AHEAD), MOST_READ_AHEAD);
+    return std::min(capacity, std::max(end, unpacked + ahead));
 }
 
 // A file that cannot be read on, or that is shorter than it was, ends there.
@@ -159,17 +162,14 @@ void CUnpackedDatafile::read_plain(size_t goal)
     if (!read_fully(fd, memory.data() + MAGIC_SIZE + unpacked - first, goal - unpacked, got))
         got = 0;
     unpacked += got;
-    produced += got;
 }
 
 void CUnpackedDatafile::unpack(size_t goal)
 {
     make_room(goal);
     unpacker->moved_to(memory.data() + MAGIC_SIZE, goal);
-    size_t before = unpacked;
     while ((unpacked = unpacker->unpack_to(goal)) < goal && unpacker->wants_more())
         read_more_packed_bytes();
-    produced += unpacked - before;
 }
 
 // The bytes the unpacker left are moved to the front of the block and more

@@ -74,8 +74,6 @@ private:
     // Bytes before `first` were let go; those up to `unpacked` are there.
     size_t first = 0;
     size_t unpacked = 0;
-    // Bytes read or unpacked, not those passed over.
-    size_t produced = 0;
     bool ended = false;
     // Packed bytes being unpacked, and how many of the file's are still unread.
     std::vector<unsigned char> block;
