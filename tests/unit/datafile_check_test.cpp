@@ -727,6 +727,41 @@ TEST_F(DatafileCheckTest, AFileIsReadOnceAndTheLoaderGetsTheBytesChecked)
     EXPECT_EQ(counter.opens(), 1) << "the wrapper";
 }
 
+// The descriptors this process holds open.
+int open_descriptors()
+{
+    DIR *listing = opendir("/proc/self/fd");
+    int count = 0;
+    while (listing && readdir(listing))
+        count++;
+    if (listing)
+        closedir(listing);
+    return count;
+}
+
+TEST_F(DatafileCheckTest, LoadsLeaveNoDescriptorOpen)
+{
+    std::string valid = write("valid.dat", datafile_bytes(datafile_body({datafile_packed_object("DATA", "level", "1_MAP")})));
+    std::string packed = write("packed.dat", "slh!" + lzss_packed(read_file(valid).substr(4)));
+    std::string damaged = write("damaged.dat", read_file(valid).substr(0, 30));
+    const std::string missing = dir + "/missing.dat";
+    const int before = open_descriptors();
+    ASSERT_GT(before, 0);
+    for (int round = 0; round < 3; round++) {
+        for (const std::string &file : {valid, packed, damaged, missing}) {
+            DATAFILE *whole = load_checked_datafile(file.c_str());
+            if (whole)
+                unload_datafile(whole);
+            for (const char *name : {"1_MAP", "2_MAP"}) {
+                DATAFILE *object = load_checked_datafile_object(file.c_str(), name, 0);
+                if (object)
+                    unload_datafile_object(object);
+            }
+        }
+    }
+    EXPECT_EQ(open_descriptors(), before);
+}
+
 // Lets this process's address space grow by no more than `bytes` from now on.
 bool limit_address_space_growth(size_t bytes)
 {
