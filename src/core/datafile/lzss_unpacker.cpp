@@ -18,15 +18,16 @@ const size_t BLOCK = 16;
 // many whole repeats back, so each copy doubles the next.
 void copy_back(unsigned char *to, size_t distance, size_t n, size_t room)
 {
+    const unsigned char *from = to - distance;
     if (distance >= BLOCK && room >= BLOCK) {
         // Bytes past the n copied are written over later.
-        std::memcpy(to, to - distance, BLOCK);
+        std::memcpy(to, from, BLOCK);
         for (size_t i = BLOCK; i < n; i++)
-            to[i] = to[i - distance];
+            to[i] = from[i];
         return;
     }
     if (distance == 1) {
-        std::memset(to, to[-1], n);
+        std::memset(to, *from, n);
         return;
     }
     for (size_t done = 0; done < n;) {
