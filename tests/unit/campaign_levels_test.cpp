@@ -79,8 +79,9 @@ TEST_F(CampaignLevelsTest, ANameWithAHashIsAPlainFileUnlessADatafileComesBeforeI
     EXPECT_EQ(level(dir + "/folder#level.map"), "a third level");
     EXPECT_EQ(level(dir + "/plain.map"), "(none)");
 
-    // A damaged campaign has no levels, even one of that very file name.
-    std::string damaged = write("damaged.fmp", datafile_bytes(datafile_body({datafile_object("DATA", "x", "1_MAP")}) + "x"));
+    // A campaign damaged on the way to the level has no such level, even one of that very file name.
+    std::string damaged = write("damaged.fmp", datafile_bytes(big_endian(1, 4) + "propNAME" + big_endian(5, 4) + "1_MAP" +
+                                                              "DATA" + big_endian(2, 4) + big_endian(2, 4) + "x"));
     write("damaged.fmp#1_MAP", "a level beside the damaged campaign");
     EXPECT_EQ(level(damaged + "#1_MAP"), "(none)");
     EXPECT_EQ(level(damaged_file("fmp_segv_min.fmp") + "#1_MAP"), "(none)");

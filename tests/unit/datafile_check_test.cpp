@@ -735,9 +735,49 @@ TEST_F(DatafileCheckTest, ASingleObjectIsLoadedOnlyFromASoundFileAndOnlyOfItsKin
     std::string cut = write("cut.dat", datafile_bytes(cut_short.insert(0, big_endian(30, 4))));
     EXPECT_EQ(load_checked_datafile_object(cut.c_str(), std::string(1100, 'N').c_str(), 0), nullptr);
 
-    CDatafileCheck check;
-    EXPECT_EQ(check.load_object(write("damaged.dat", read_file(good) + "x").c_str(), "B1_BMP", DAT_BITMAP), nullptr);
-    EXPECT_EQ(check.fault(), "1 bytes follow the last object");
+}
+
+TEST_F(DatafileCheckTest, ASingleObjectIsCheckedWithWhatTheLibraryReadsOnTheWayToItAndNothingAfter)
+{
+    const std::string picture = datafile_object("BMP ", bitmap_payload(24, 3, 2), "B1_BMP");
+    const std::string cut_picture = datafile_object("BMP ", bitmap_payload(24, 3, 2).substr(0, 20), "B2_BMP");
+    // Skipped by its stored size, which runs past the end.
+    const std::string too_large = "propNAME" + big_endian(1, 4) + "A" + "DATA" + big_endian(99, 4) + big_endian(99, 4);
+    struct {
+        const char *what;
+        std::string file;
+        const char *object;
+        const char *fault;  // NULL: it loads
+    } cases[] = {
+        {"bytes after the last object", datafile_bytes(datafile_body({picture})) + "x", "B1_BMP", nullptr},
+        {"a count of too many objects", datafile_bytes(big_endian(7, 4) + picture), "B1_BMP", nullptr},
+        {"a damaged object after it", datafile_bytes(datafile_body({picture, cut_picture})), "B1_BMP", nullptr},
+        {"the object damaged", datafile_bytes(datafile_body({picture, cut_picture})), "B2_BMP", "cut off"},
+        {"an object on the way larger than the file", datafile_bytes(datafile_body({too_large + "x", picture})),
+         "B1_BMP", "claims 99 bytes"},
+        {"a property on the way cut off", datafile_bytes(big_endian(1, 4) + "propNAME" + big_endian(30, 4) + "B"),
+         "B1_BMP", "a property claims 30 bytes"},
+    };
+    for (const auto &c : cases) {
+        std::string path = write("object.dat", c.file);
+        for (const std::string &file : {path, write("packed.dat", "slh!" + lzss_packed(c.file.substr(4)))}) {
+            CDatafileCheck check;
+            DATAFILE *object = check.load_object(file.c_str(), c.object, DAT_BITMAP);
+            if (c.fault) {
+                EXPECT_EQ(object, nullptr) << c.what;
+                EXPECT_NE(check.fault().find(c.fault), std::string::npos) << c.what << ": " << check.fault();
+                continue;
+            }
+            ASSERT_NE(object, nullptr) << c.what << ": " << check.fault();
+            EXPECT_EQ(static_cast<BITMAP *>(object->dat)->w, 3) << c.what;
+            unload_datafile_object(object);
+            // The library itself finds the object there too.
+            DATAFILE *plain = load_datafile_object(file.c_str(), c.object);
+            EXPECT_NE(plain, nullptr) << c.what;
+            if (plain)
+                unload_datafile_object(plain);
+        }
+    }
 }
 
 TEST_F(DatafileCheckTest, AnObjectOfANestedDatafileIsFoundByItsPathWhenNoNameIsTooLongForTheLibrary)
@@ -783,6 +823,41 @@ TEST_F(DatafileCheckTest, AFileIsReadOnceAndTheLoaderGetsTheBytesChecked)
     EXPECT_EQ(counter.opens(), 1) << "the wrapper";
 }
 
+// The descriptors this process holds open.
+int open_descriptors()
+{
+    DIR *listing = opendir("/proc/self/fd");
+    int count = 0;
+    while (listing && readdir(listing))
+        count++;
+    if (listing)
+        closedir(listing);
+    return count;
+}
+
+TEST_F(DatafileCheckTest, LoadsLeaveNoDescriptorOpen)
+{
+    std::string valid = write("valid.dat", datafile_bytes(datafile_body({datafile_packed_object("DATA", "level", "1_MAP")})));
+    std::string packed = write("packed.dat", "slh!" + lzss_packed(read_file(valid).substr(4)));
+    std::string damaged = write("damaged.dat", read_file(valid).substr(0, 30));
+    const std::string missing = dir + "/missing.dat";
+    const int before = open_descriptors();
+    ASSERT_GT(before, 0);
+    for (int round = 0; round < 3; round++) {
+        for (const std::string &file : {valid, packed, damaged, missing}) {
+            DATAFILE *whole = load_checked_datafile(file.c_str());
+            if (whole)
+                unload_datafile(whole);
+            for (const char *name : {"1_MAP", "2_MAP"}) {
+                DATAFILE *object = load_checked_datafile_object(file.c_str(), name, 0);
+                if (object)
+                    unload_datafile_object(object);
+            }
+        }
+    }
+    EXPECT_EQ(open_descriptors(), before);
+}
+
 // Lets this process's address space grow by no more than `bytes` from now on.
 bool limit_address_space_growth(size_t bytes)
 {
@@ -798,21 +873,26 @@ bool limit_address_space_growth(size_t bytes)
 
 using DatafileCheckDeathTest = DatafileCheckTest;
 
-TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReason)
+TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReasonAndTheNextFileThatFitsLoads)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
 #endif
-    // Files of zeros that take no room on disk: a gigabyte packed, which may
-    // unpack to nine; and an object packed on its own claiming 70 MB.
+    // Files of zeros that take no room on disk: a packed datafile whose one
+    // object claims 500 MB, unpacked from a gigabyte; and an object packed on
+    // its own claiming 70 MB.
     auto sparse = [this](const std::string &name, const std::string &head, off_t size) {
         std::string path = write(name, head);
         return truncate(path.c_str(), size) == 0 ? path : std::string();
     };
-    std::string whole = sparse("whole.dat", "slh!", 1L << 30);
+    std::string whole = sparse("whole.dat",
+                               "slh!" + lzss_packed("ALL." + big_endian(1, 4) + "DATA" + big_endian(500 << 20, 4) +
+                                                    big_endian(500 << 20, 4)),
+                               1L << 30);
     std::string object = sparse("object.dat", datafile_bytes(big_endian(1, 4) + "DATA" + big_endian(9 << 20, 4) +
                                                              big_endian(-(70L << 20), 4)),
                                 12 + (9 << 20) + 12);
+    std::string small = write("small.dat", datafile_bytes(datafile_body({datafile_object("DATA", "fits", "TEXT")})));
     ASSERT_FALSE(whole.empty() || object.empty());
     // In a process of its own, started afresh: memory freed earlier in this
     // one could be handed out again without growing it.
@@ -824,7 +904,36 @@ TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReason)
                 refused = refused && !check.load(file.c_str()) &&
                           check.fault().find("not enough memory") != std::string::npos;
             }
-            _exit(refused ? 0 : 1);
+            DATAFILE *fits = load_checked_datafile(small.c_str());
+            if (fits)
+                unload_datafile(fits);
+            _exit(!refused ? 1 : !fits ? 2 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DatafileCheckDeathTest, AFileTheLibraryLoadsWithinAMemoryLimitLoadsThroughTheCheckToo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
+#endif
+    // A plain datafile of one object of 24 MB: the library's load takes a
+    // little more than that, the check's no more than the file's size, given
+    // back before the library's begins.
+    const long size = 24L << 20;
+    std::string path = write("large.dat", datafile_bytes(big_endian(1, 4) + "DATA" + big_endian(size, 4) +
+                                                         big_endian(size, 4)));
+    ASSERT_EQ(truncate(path.c_str(), 24 + size), 0);
+    EXPECT_EXIT(
+        {
+            if (!limit_address_space_growth(size + (12 << 20)))
+                _exit(3);
+            DATAFILE *checked = load_checked_datafile(path.c_str());
+            if (checked)
+                unload_datafile(checked);
+            // The library alone, afterwards: the limit leaves it room.
+            DATAFILE *plain = load_datafile(path.c_str());
+            _exit(!plain ? 2 : !checked ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }

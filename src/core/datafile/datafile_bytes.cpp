@@ -5,8 +5,13 @@
 #include <cstdint>
 
 CDatafileBytes::CDatafileBytes(CUnpackedDatafile &growing, size_t from)
-    : base(growing.bytes()), at(from), end(SIZE_MAX), growing(&growing)
+    : at(from), end(SIZE_MAX), growing(&growing)
 {
+}
+
+const unsigned char *CDatafileBytes::here() const
+{
+    return growing ? growing->at(at) : base + at;
 }
 
 bool CDatafileBytes::has(size_t count)
@@ -14,12 +19,19 @@ bool CDatafileBytes::has(size_t count)
     return count <= end - at && (!growing || growing->reach(at + count));
 }
 
-size_t CDatafileBytes::left()
+bool CDatafileBytes::may_have(size_t count) const
+{
+    if (!growing)
+        return count <= end - at;
+    return at <= growing->most() && count <= growing->most() - at;
+}
+
+size_t CDatafileBytes::left() const
 {
     if (!growing)
         return end - at;
-    growing->reach(SIZE_MAX);
-    return growing->size() - at;
+    size_t there = growing->size_is_known() ? growing->most() : growing->size();
+    return there > at ? there - at : 0;
 }
 
 bool CDatafileBytes::long_value(long &value)
@@ -53,7 +65,8 @@ bool CDatafileBytes::byte(int &value)
 {
     if (!has(1))
         return false;
-    value = base[at++];
+    value = *here();
+    at++;
     return true;
 }
 
@@ -84,11 +97,19 @@ bool CDatafileBytes::skip(size_t count)
     return true;
 }
 
+bool CDatafileBytes::pass(size_t count)
+{
+    if (count > end - at || (growing && !growing->pass_to(at + count)))
+        return false;
+    at += count;
+    return true;
+}
+
 bool CDatafileBytes::take(size_t count, CDatafileBytes &part)
 {
     if (!has(count))
         return false;
-    part = CDatafileBytes(base, at, at + count);
+    part = CDatafileBytes(here() - at, at, at + count);
     at += count;
     return true;
 }
