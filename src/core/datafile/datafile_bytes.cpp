@@ -5,7 +5,7 @@
 #include <cstdint>
 
 CDatafileBytes::CDatafileBytes(CUnpackedDatafile &growing, size_t from)
-    : at(from), end(SIZE_MAX), growing(&growing)
+    : at(from), end(SIZE_MAX), there(growing.size()), growing(&growing)
 {
 }
 
@@ -14,9 +14,12 @@ const unsigned char *CDatafileBytes::here() const
     return growing ? growing->at(at) : base + at;
 }
 
-bool CDatafileBytes::has(size_t count)
+bool CDatafileBytes::read_on(size_t to)
 {
-    return count <= end - at && (!growing || growing->reach(at + count));
+    if (!growing || !growing->reach(to))
+        return false;
+    there = growing->size();
+    return true;
 }
 
 bool CDatafileBytes::may_have(size_t count) const
@@ -30,8 +33,8 @@ size_t CDatafileBytes::left() const
 {
     if (!growing)
         return end - at;
-    size_t there = growing->size_is_known() ? growing->most() : growing->size();
-    return there > at ? there - at : 0;
+    size_t last = growing->size_is_known() ? growing->most() : growing->size();
+    return last > at ? last - at : 0;
 }
 
 bool CDatafileBytes::long_value(long &value)

@@ -11,7 +11,9 @@ class CUnpackedDatafile;
 class CDatafileBytes {
 public:
     CDatafileBytes() = default;
-    CDatafileBytes(const unsigned char *base, size_t from, size_t end) : base(base), at(from), end(end) {}
+    CDatafileBytes(const unsigned char *base, size_t from, size_t end) : base(base), at(from), end(end), there(end)
+    {
+    }
     // The datafile from `from` to wherever its bytes end.
     CDatafileBytes(CUnpackedDatafile &growing, size_t from);
 
@@ -20,7 +22,7 @@ public:
     // The next byte; the bytes of a whole datafile move as more are read.
     const unsigned char *here() const;
 
-    bool has(size_t count);
+    bool has(size_t count) { return count <= end - at && (at + count <= there || read_on(at + count)); }
     // False when fewer than `count` bytes can follow, judged without reading on.
     bool may_have(size_t count) const;
     // The bytes that are left, without reading on: in a datafile packed
@@ -44,7 +46,12 @@ public:
     bool take(size_t count, CDatafileBytes &part);
 
 private:
+    // Reads the whole datafile on to `to`; true when its bytes reach there.
+    bool read_on(size_t to);
+
     const unsigned char *base = nullptr;
     size_t at = 0, end = 0;
+    // As far as the bytes are known to be there.
+    size_t there = 0;
     CUnpackedDatafile *growing = nullptr;
 };
