@@ -147,8 +147,10 @@ TEST_F(BackgroundsTest, ObjectThatIsNoPictureGivesTheDefault)
 
 TEST_F(BackgroundsTest, DamagedDatafileCountsAsHavingNoPicture)
 {
-    write_file(backgr, read_file(backgr) + "x");
+    // Cut off in the first object's properties, on the way to every picture.
+    write_file(backgr, read_file(backgr).substr(0, 30));
     expect_default(backgrounds->get_background_bitmap(backgr.c_str(), 1));
+    expect_default(backgrounds->get_background_bitmap(backgr.c_str(), 2));
     expect_default(backgrounds->get_background_bitmap(damaged_file("dat_doublefree_min.dat").c_str(), 0));
 }
 
