@@ -21,6 +21,8 @@ const size_t SMALLEST_OBJECT = 12;
 const size_t CHUNK_SIZES = 8;
 // Chunk sizes are stored as 32-bit signed numbers.
 const long LARGEST_CHUNK = INT32_MAX;
+// "ALL." and the object count.
+const size_t DATAFILE_HEAD = 8;
 // The library's loaders read a datafile nested in another by calling
 // themselves, some 150 bytes of the stack a level, and crash when the stack
 // runs out. Datafiles nest no deeper than the stack left at the walk's start
@@ -40,8 +42,6 @@ size_t nesting_the_library_has_stack_for()
     size_t left = stack_left();
     return left > STACK_KEPT_FOR_THE_LIBRARY ? (left - STACK_KEPT_FOR_THE_LIBRARY) / LIBRARY_STACK_A_LEVEL : 0;
 }
-// "ALL." and the object count.
-const size_t DATAFILE_HEAD = 8;
 
 std::string kind_name(long kind)
 {
