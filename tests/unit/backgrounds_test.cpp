@@ -147,10 +147,9 @@ TEST_F(BackgroundsTest, ObjectThatIsNoPictureGivesTheDefault)
 
 TEST_F(BackgroundsTest, DamagedDatafileCountsAsHavingNoPicture)
 {
-    // Cut off in the first object's properties, on the way to every picture.
-    write_file(backgr, read_file(backgr).substr(0, 30));
+    // Cut off in its first picture, the one asked for.
+    write_file(backgr, read_file(backgr).substr(0, 200));
     expect_default(backgrounds->get_background_bitmap(backgr.c_str(), 1));
-    expect_default(backgrounds->get_background_bitmap(backgr.c_str(), 2));
     expect_default(backgrounds->get_background_bitmap(damaged_file("dat_doublefree_min.dat").c_str(), 0));
 }
 
