@@ -147,7 +147,8 @@ TEST_F(BackgroundsTest, ObjectThatIsNoPictureGivesTheDefault)
 
 TEST_F(BackgroundsTest, DamagedDatafileCountsAsHavingNoPicture)
 {
-    write_file(backgr, read_file(backgr) + "x");
+    // Cut off in its first picture, the one asked for.
+    write_file(backgr, read_file(backgr).substr(0, 200));
     expect_default(backgrounds->get_background_bitmap(backgr.c_str(), 1));
     expect_default(backgrounds->get_background_bitmap(damaged_file("dat_doublefree_min.dat").c_str(), 0));
 }

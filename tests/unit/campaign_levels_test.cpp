@@ -79,11 +79,26 @@ TEST_F(CampaignLevelsTest, ANameWithAHashIsAPlainFileUnlessADatafileComesBeforeI
     EXPECT_EQ(level(dir + "/folder#level.map"), "a third level");
     EXPECT_EQ(level(dir + "/plain.map"), "(none)");
 
-    // A damaged campaign has no levels, even one of that very file name.
-    std::string damaged = write("damaged.fmp", datafile_bytes(datafile_body({datafile_object("DATA", "x", "1_MAP")}) + "x"));
+    // A campaign damaged on the way to the level has no such level, even one of that very file name.
+    std::string damaged = write("damaged.fmp", datafile_bytes(big_endian(1, 4) + "propNAME" + big_endian(5, 4) + "1_MAP" +
+                                                              "DATA" + big_endian(2, 4) + big_endian(2, 4) + "x"));
     write("damaged.fmp#1_MAP", "a level beside the damaged campaign");
     EXPECT_EQ(level(damaged + "#1_MAP"), "(none)");
     EXPECT_EQ(level(damaged_file("fmp_segv_min.fmp") + "#1_MAP"), "(none)");
+}
+
+TEST_F(CampaignLevelsTest, ACampaignInAFolderWhoseNameHoldsAHashYieldsItsLevels)
+{
+    ASSERT_EQ(mkdir((dir + "/my#levels").c_str(), 0755), 0);
+    std::string campaign = write("my#levels/tour#2.fmp",
+                                 datafile_bytes(datafile_body({datafile_object("DATA", "first level", "1_MAP"),
+                                                               datafile_object("DATA", "second level", "2_MAP")})));
+    char name[1024];
+    ASSERT_TRUE(campaign_level_name(name, sizeof name, campaign.c_str(), 2));
+    EXPECT_EQ(level(name), "second level");
+    EXPECT_TRUE(campaign_level_exists(name));
+    ASSERT_TRUE(campaign_level_name(name, sizeof name, campaign.c_str(), 3));
+    EXPECT_FALSE(campaign_level_exists(name));
 }
 
 TEST_F(CampaignLevelsTest, ALevelIsReadWithOneReadOfItsCampaign)

@@ -3,7 +3,9 @@
 #include "core/datafile/datafile.h"
 #include "core/datafile/datafile_walk.h"
 #include "core/datafile/object_contents_check.h"
+#include "core/datafile/stack_room.h"
 #include "support/datafile_builder.h"
+#include "support/file_trouble.h"
 #include "support/open_counter.h"
 #include "support/test_support.h"
 
@@ -122,6 +124,18 @@ std::string nested_body(int depth)
     return body;
 }
 
+// An object packed on its own: `packed` stands for its packed bytes, `size`
+// for its unpacked size.
+std::string packed_object(const std::string &kind, const std::string &bytes, long size)
+{
+    return kind + big_endian((long)bytes.size(), 4) + big_endian(-size, 4) + bytes;
+}
+
+std::string packed(const std::string &kind, const std::string &bytes, long size)
+{
+    return datafile_body({packed_object(kind, bytes, size)});
+}
+
 // A proportional font of the older format: glyphs of 4 x 3 pixels.
 std::string proportional_font(int glyphs)
 {
@@ -145,9 +159,12 @@ std::vector<Case> sound_files()
                                        datafile_object("BMP ", bitmap_payload(24, 3, 2)),
                                        datafile_object("BMP ", bitmap_payload(32, 3, 2)),
                                        datafile_object("BMP ", bitmap_payload(-32, 3, 2))}))},
-        {"pictures at the size bound",
-         datafile_bytes(datafile_body({datafile_object("BMP ", bitmap_payload(8, 4096, 1)),
-                                       datafile_object("BMP ", bitmap_payload(8, 1, 4096))}))},
+        {"pictures, sprites and glyphs wider or taller than 4096 pixels",
+         datafile_bytes(datafile_body({datafile_object("BMP ", bitmap_payload(8, 4097, 2)),
+                                       datafile_object("BMP ", bitmap_payload(-32, 2, 4097)),
+                                       datafile_object("RLE ", rle_sprite_payload(16, 6000, 3, {{5000, -1000}, {}, {-6000}})),
+                                       datafile_object("FONT", font_payload({{1, 32, 33, 4097, 1}})),
+                                       datafile_object("FONT", font_payload({{24, 32, 33, 2, 5000}}))}))},
         {"run-length sprites of every depth",
          datafile_bytes(datafile_body({datafile_object("RLE ", rle_sprite_payload(8, 4, 3, lines)),
                                        datafile_object("RLE ", rle_sprite_payload(15, 4, 3, lines)),
@@ -164,6 +181,9 @@ std::vector<Case> sound_files()
                                        datafile_object("SAMP", sample_payload(-8, 5)),
                                        datafile_object("SAMP", sample_payload(16, 5)),
                                        datafile_object("SAMP", sample_payload(-16, 5))}))},
+        {"samples of no sound and of more than 2^24 sample frames",
+         datafile_bytes(datafile_body({datafile_object("SAMP", sample_payload(16, 0)),
+                                       datafile_object("SAMP", sample_payload(8, (1L << 24) + 1))}))},
         {"one-bit fonts of one and of two ranges",
          datafile_bytes(datafile_body({datafile_object("FONT", font_payload({{1, 32, 126, 5, 9}})),
                                        datafile_object("FONT", font_payload({{1, 32, 64, 9, 4}, {255, 65, 90, 3, 4}}))}))},
@@ -191,7 +211,7 @@ std::vector<Case> sound_files()
         {"a nested datafile and an empty one",
          datafile_bytes(datafile_body({datafile_object("FILE", datafile_body({text}), "INNER"),
                                        datafile_object("FILE", datafile_body({}))}))},
-        {"datafiles nested as deep as they may", datafile_bytes(nested_body(CDatafileWalk::MOST_NESTING))},
+        {"datafiles nested 100 deep", datafile_bytes(nested_body(100))},
         {"properties of every sort, a long name",
          datafile_bytes(datafile_body({"propORIG" + big_endian(3, 4) + "a.b" + "propXYZW" + big_endian(0, 4) + text,
                                        datafile_object("DATA", "x", std::string(600, 'N'))}))},
@@ -202,6 +222,13 @@ std::vector<Case> sound_files()
               datafile_packed_object("FILE", datafile_body({datafile_packed_object("DATA", "inner text, inner text"),
                                                             text, datafile_packed_object("SAMP", sample_payload(-16, 90))})),
               datafile_packed_object("DATA", "")}))},
+        // The library stops unpacking when it has the object's bytes.
+        {"packed objects whose packed bytes run on, last in their datafiles, or in the midst of a back-reference",
+         datafile_bytes(datafile_body(
+             {packed_object("DATA", lzss_packed("abcabcabcabc"), 8), datafile_object("DATA", "x"),
+              datafile_object("FILE", datafile_body({datafile_object("DATA", "y"),
+                                                     packed_object("DATA", lzss_packed("0123456789") + "\xff", 10)})),
+              packed_object("DATA", lzss_packed("0123456789"), 9)}))},
         {"a datafile packed whole",
          "slh!" + lzss_packed("ALL." + datafile_body({text, datafile_object("BMP ", bitmap_payload(16, 40, 30))}))},
         {"no objects", datafile_bytes(datafile_body({}))},
@@ -233,6 +260,10 @@ protected:
         write_file(dir + "/folder/inner/sound.wav", read_file(dir + "/16s.wav"));
         write_file(dir + "/folder/picture.bmp", read_file(dir + "/picture.bmp"));
         write_file(dir + "/folder/tune.mid", read_file(dir + "/tune.mid"));
+        std::string tree = dir + "/tree";
+        for (int depth = 0; depth < 24; depth++, tree += "/d")
+            ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+        write_file(tree + "/text.txt", "deep down");
     }
 
     // A picture with clear (magenta) pixels, the same with an alpha channel,
@@ -250,6 +281,8 @@ protected:
                 putpixel(picture, x, y, makeacol32(40 * x, 50 * y, 90, 30 * x + 20));
         save_bitmap((dir + "/alpha.tga").c_str(), picture, NULL);
         destroy_bitmap(picture);
+        write_striped(dir + "/wide.bmp", 4097, 2);
+        write_striped(dir + "/long_sprite.bmp", 6000, 3);
 
         PALETTE palette;
         for (int i = 0; i < PAL_SIZE; i++)
@@ -258,6 +291,17 @@ protected:
         write_grid(dir + "/colour.pcx", 8, palette, [](int glyph, int x, int y) { return 1 + (glyph + x + y) % 5; });
         write_grid(dir + "/truecolour.tga", 24, palette,
                    [](int glyph, int x, int y) { return makecol24(30 * glyph, 20 * x, 25 * y + 10); });
+    }
+
+    // Stripes of colour and of clear (magenta) pixels.
+    static void write_striped(const std::string &path, int w, int h)
+    {
+        BITMAP *picture = create_bitmap_ex(32, w, h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                putpixel(picture, x, y, (x / 7 + y) % 3 ? makecol32(x % 256, 90, 40 * y) : makecol32(255, 0, 255));
+        save_bitmap(path.c_str(), picture, NULL);
+        destroy_bitmap(picture);
     }
 
     // Three glyphs of 3 to 5 x 6 pixels in boxes of the border colour, as
@@ -317,6 +361,8 @@ protected:
             for (int channels : {1, 2})
                 write_file(dir + "/" + std::to_string(bits) + (channels == 2 ? "s" : "m") + ".wav",
                            wav(bits, channels, 40));
+        write_file(dir + "/empty.wav", wav(8, 1, 0));
+        write_file(dir + "/long.wav", wav(8, 1, (1 << 24) + 1));
         // One track: a note on and off, then its end.
         std::string track("\x00\x90\x3c\x40\x60\x80\x3c\x40\x00\xff\x2f\x00", 12);
         write_file(dir + "/tune.mid", "MThd" + big_endian(6, 4) + big_endian(0, 2) + big_endian(1, 2) +
@@ -352,6 +398,10 @@ std::vector<ToolCase> tool_cases()
         cases.push_back({"a picture", {{"-bpp", depth, "-a", "picture.bmp", "-t", "BMP"}}});
         cases.push_back({"a run-length sprite", {{"-bpp", depth, "-a", "picture.bmp", "-t", "RLE"}}});
     }
+    for (const char *depth : {"8", "15", "16", "24", "32"}) {
+        cases.push_back({"a picture of 4097 x 2", {{"-bpp", depth, "-a", "wide.bmp", "-t", "BMP"}}});
+        cases.push_back({"a run-length sprite of 6000 x 3", {{"-bpp", depth, "-a", "long_sprite.bmp", "-t", "RLE"}}});
+    }
     cases.push_back({"a picture with alpha", {{"-bpp", "32", "-a", "alpha.tga", "-t", "BMP"}}});
     cases.push_back({"a run-length sprite with alpha", {{"-bpp", "32", "-a", "alpha.tga", "-t", "RLE"}}});
     cases.push_back({"a compiled sprite", {{"-bpp", "16", "-a", "picture.bmp", "-t", "CMP"}}});
@@ -366,10 +416,13 @@ std::vector<ToolCase> tool_cases()
     cases.push_back({"a font with a one-bit glyph of no width", {{"-a", "no_width.fnt", "-t", "FONT"}}, true});
     cases.push_back({"samples of 8 and 16 bits, mono and stereo",
                      {{"-a", "8m.wav", "8s.wav", "16m.wav", "16s.wav", "-t", "SAMP"}}});
+    cases.push_back({"a sample of no sound", {{"-a", "empty.wav", "-t", "SAMP"}}});
+    cases.push_back({"a sample of more than 2^24 sample frames", {{"-a", "long.wav", "-t", "SAMP"}}});
     cases.push_back({"a tune", {{"-a", "tune.mid", "-t", "MIDI"}}});
     cases.push_back({"a palette", {{"-a", "colour.pcx", "-t", "PAL"}}});
     cases.push_back({"plain data", {{"-a", "text.txt", "-t", "DATA"}}});
     cases.push_back({"nested datafiles of every kind the tool guesses", {{"-r", "-a", "folder"}}});
+    cases.push_back({"datafiles nested 24 deep from a folder tree", {{"-r", "-a", "tree"}}});
     cases.push_back({"properties of our own, a long name",
                      {{"-a", "text.txt", "-t", "DATA"},
                       {"TEXT_TXT", "XYZW=a value", "NAME=" + std::string(60, 'N')}}});
@@ -431,11 +484,11 @@ std::string one(const std::string &kind, const std::string &payload)
     return datafile_body({datafile_object(kind, payload)});
 }
 
-// An object packed on its own: `packed` stands for its packed bytes, `size`
-// for its unpacked size.
-std::string packed(const std::string &kind, const std::string &bytes, long size)
+
+// A picture's depth and size, without its pixels.
+std::string picture_head(int depth, int w, int h)
 {
-    return datafile_body({kind + big_endian((long)bytes.size(), 4) + big_endian(-size, 4) + bytes});
+    return big_endian(depth, 2) + big_endian(w, 2) + big_endian(h, 2);
 }
 
 // The size a run-length sprite claims, set to another.
@@ -466,13 +519,15 @@ std::vector<Damage> damage()
          "claims 9 bytes"},
         {"an object without a kind", one("\xff\xff\xff\xff", "x"), "has no kind"},
         {"a nested datafile with bytes to spare", one("FILE", datafile_body({}) + "x"), "1 bytes follow"},
-        {"datafiles nested too deep", nested_body(CDatafileWalk::MOST_NESTING + 1), "nests too deep"},
         // Objects packed on their own.
         {"a packed object of too few packed bytes", packed("DATA", lzss_packed(ten), 20), "fewer than its 20 bytes"},
         {"a packed object of a token cut off", packed("DATA", "x", 1), "fewer than its 1 bytes"},
-        {"a packed object with packed bytes to spare", packed("DATA", lzss_packed(ten), 9), "more than its 9 bytes"},
-        {"a packed object with a token to spare", packed("DATA", lzss_packed(ten) + "\xff", 10),
-         "more than its 10 bytes"},
+        {"a packed object with packed bytes to spare before another",
+         datafile_body({packed_object("DATA", lzss_packed(ten), 9), datafile_object("DATA", "x")}),
+         "object 0 (DATA) has 1 packed bytes after its 9, read as the next object"},
+        {"a packed object with a token to spare before another",
+         datafile_body({packed_object("DATA", lzss_packed(ten) + "\xff", 10), datafile_object("DATA", "x")}),
+         "has 1 packed bytes after its 10"},
         {"a packed object of bytes left to chance",
          packed("DATA", std::string("\x00\xfa\xf0", 3), 3), "unpacks to bytes left to chance"},
         {"a packed object claiming more than its bytes can hold", packed("DATA", lzss_packed(ten), 1000),
@@ -487,15 +542,25 @@ std::vector<Damage> damage()
         {"a picture of an unknown depth", one("BMP ", big_endian(7, 2) + picture.substr(2)), "colour depth of 7"},
         {"a picture of no width", one("BMP ", bitmap_payload(24, 0, 2)), "0 x 2 pixels"},
         {"a picture of no height", one("BMP ", bitmap_payload(24, 2, 0)), "2 x 0 pixels"},
-        {"a picture beyond the size bound", one("BMP ", bitmap_payload(8, 4097, 1)), "4097 x 1 pixels"},
-        {"a huge picture", one("BMP ", bitmap_payload(8, 1, 1).substr(0, 2) + big_endian(32767, 2) +
-                                           big_endian(32767, 2)),
-         "32767 x 32767 pixels"},
+        // The library reckons a picture's bytes in an int, at up to four a pixel.
+        {"a picture one line larger than the library can make", one("BMP ", picture_head(8, 32767, 16385)),
+         "32767 x 16385 picture, larger than the library can make"},
+        {"a picture as large as the library can make, cut off", one("BMP ", picture_head(8, 32767, 16384)),
+         "32767 x 16384 picture that is cut off"},
+        {"a huge picture", one("BMP ", picture_head(8, 65535, 65535)), "65535 x 65535 picture, larger"},
         {"a picture cut off", one("BMP ", picture.substr(0, picture.size() - 1)), "cut off"},
         {"a compiled sprite cut off", one("CMP ", picture.substr(0, picture.size() - 1)), "cut off"},
         // Run-length sprites.
         {"a sprite of an unknown depth", one("RLE ", big_endian(12, 2) + sprite.substr(2)), "colour depth of 12"},
         {"a sprite of no width", one("RLE ", rle_sprite_payload(16, 0, 1, {{}})), "0 x 1 pixels"},
+        // Converted, it is packed again in an int count of bytes: at worst
+        // 98304 counts and pixels a line of 65535, four bytes each.
+        {"a sprite one line larger than the library can convert",
+         one("RLE ", rle_sprite_payload(16, 65535, 5462, std::vector<std::vector<long>>(5462))),
+         "65535 x 5462 sprite, larger than the library can convert"},
+        {"a sprite as large as the library can convert, cut off",
+         one("RLE ", rle_sprite_payload(16, 65535, 5461, std::vector<std::vector<long>>(5460))),
+         "line that is cut off"},
         {"a sprite line wider than the sprite", one("RLE ", rle_sprite_payload(16, 4, 1, {{3, -2}})),
          "wider than its 4 pixels"},
         {"a sprite line of 15 bits running the width of the line end",
@@ -511,9 +576,6 @@ std::vector<Damage> damage()
         {"an 8-bit sprite cut off", one("RLE ", rle_sprite_payload(8, 4, 2, {{2}, {2}}).substr(0, 14)), "cut off"},
         // Samples.
         {"a sample of 12 bits", one("SAMP", big_endian(12, 2) + sample_payload(8, 4).substr(2)), "12 bits"},
-        {"a sample of no sound", one("SAMP", sample_payload(16, 0)), "a length of 0 sample frames"},
-        {"a sample beyond the length bound", one("SAMP", sample_payload(8, CObjectContentsCheck::MOST_SAMPLE_FRAMES + 1)),
-         "a length of 16777217 sample frames"},
         {"a sample of a negative length", one("SAMP", sample_payload(8, 1).substr(0, 4) + big_endian(-1, 4)),
          "a length of -1 sample frames"},
         {"a sample cut off", one("SAMP", sample_payload(-16, 8).substr(0, 20)), "fewer than its 8 sample frames"},
@@ -540,13 +602,15 @@ std::vector<Damage> damage()
         // Drawing one never ends the line: it writes on past the glyph.
         {"a one-bit glyph of no width", one("FONT", font_payload({{1, 32, 33, 0, 9}})), "0 x 9 pixels"},
         {"a colour glyph of no height", one("FONT", font_payload({{8, 32, 33, 4, 0}})), "4 x 0 pixels"},
-        {"a glyph beyond the size bound", one("FONT", font_payload({{1, 32, 32, 4097, 1}})), "4097 x 1 pixels"},
+        {"a colour glyph larger than the library can make", one("FONT", big_endian(0, 2) + big_endian(1, 2) + "\x10" + big_endian(32, 4) +
+                                                                             big_endian(32, 4) + big_endian(32767, 2) + big_endian(16385, 2)),
+         "32767 x 16385 picture, larger"},
         {"a glyph cut off", one("FONT", glyphs.substr(0, glyphs.size() - 1)), "glyph that is cut off"},
         {"more glyphs than bytes",
          one("FONT", big_endian(0, 2) + big_endian(1, 2) + "\x01" + big_endian(32, 4) + big_endian(90000, 4) +
                          std::string(400, '\0')),
          "more glyphs than it holds"},
-        {"a fixed font of huge glyphs", one("FONT", big_endian(5000, 2)), "5000 pixels high"},
+        {"a fixed font of huge glyphs", one("FONT", big_endian(5000, 2)), "cut off"},
         {"a fixed font cut off", one("FONT", big_endian(8, 2) + std::string(100, '\0')), "cut off"},
         {"a fixed font one glyph short", one("FONT", big_endian(8, 2) + std::string(223 * 8, '\x11')), "cut off"},
         {"a proportional font of no glyphs", one("FONT", big_endian(-1, 2)), "no glyphs"},
@@ -557,14 +621,46 @@ std::vector<Damage> damage()
 TEST_F(DatafileCheckTest, DamageToAnyKindOfObjectIsRefusedWithItsReason)
 {
     for (const Damage &d : damage()) {
-        std::string fault;
+        std::string fault, nested_fault;
         EXPECT_FALSE(passes(write("damaged.dat", datafile_bytes(d.body)), fault)) << d.what;
         EXPECT_NE(fault.find(d.fault), std::string::npos) << d.what << ": " << fault;
-        // The same datafile nested in another, or packed whole, is refused as well.
-        EXPECT_FALSE(passes(write("outer.dat", datafile_bytes(datafile_body({datafile_object("FILE", d.body)}))), fault))
-            << "nested " << d.what;
+        // The same datafile nested in another, plain or packed, or packed
+        // whole, is refused as well, and the reason leads to it.
+        const std::string path = std::string("object 1 (FILE)") + (fault.find("object ") == 0 ? " / " : ": ");
+        for (const std::string &nested : {datafile_object("FILE", d.body), datafile_packed_object("FILE", d.body)}) {
+            EXPECT_FALSE(passes(write("outer.dat", datafile_bytes(datafile_body({datafile_object("DATA", ""), nested}))),
+                                nested_fault))
+                << "nested " << d.what;
+            EXPECT_EQ(nested_fault, path + fault) << "nested " << d.what;
+        }
         EXPECT_FALSE(passes(write("packed.dat", "slh!" + lzss_packed("ALL." + d.body)), fault)) << "packed " << d.what;
     }
+}
+
+TEST_F(DatafileCheckTest, TheReasonForDamageDeepDownNamesTheEndsOfItsPath)
+{
+    std::string body = datafile_body({datafile_object("DATA", "x"), datafile_object("BMP ", big_endian(7, 2))});
+    for (int level = 0; level < 12; level++)
+        body = datafile_body({datafile_object("FILE", body)});
+    CDatafileCheck check;
+    EXPECT_EQ(check.load(write("deep.dat", datafile_bytes(body)).c_str()), nullptr);
+    EXPECT_EQ(check.fault(), "object 0 (FILE) / object 0 (FILE) / object 0 (FILE) / object 0 (FILE) / ... 5 more ... / "
+                             "object 0 (FILE) / object 0 (FILE) / object 0 (FILE) / object 1 (BMP ) has a colour depth of 7");
+}
+
+TEST_F(DatafileCheckTest, WithoutProcTheReasonIsThatTheCopyInMemoryHasNoName)
+{
+    std::string good = write("good.dat", datafile_bytes(datafile_body({datafile_object("DATA", "x", "TEXT")})));
+    int result = run_on_small_file_system("/proc", 64 * 1024, [&] {
+        const std::string reason = "the library cannot open its copy in memory: there is no name for it without /proc";
+        CDatafileCheck check;
+        bool whole = !check.load(good.c_str()) && check.fault() == reason;
+        bool object = !check.load_object(good.c_str(), "TEXT", 0) && check.fault() == reason;
+        return whole && object ? 0 : 1;
+    });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << "needs the right to mount a file system over /proc in a mount namespace of its own";
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(DatafileCheckTest, FilesThatAreNoDatafilesAreRefused)
@@ -639,9 +735,49 @@ TEST_F(DatafileCheckTest, ASingleObjectIsLoadedOnlyFromASoundFileAndOnlyOfItsKin
     std::string cut = write("cut.dat", datafile_bytes(cut_short.insert(0, big_endian(30, 4))));
     EXPECT_EQ(load_checked_datafile_object(cut.c_str(), std::string(1100, 'N').c_str(), 0), nullptr);
 
-    CDatafileCheck check;
-    EXPECT_EQ(check.load_object(write("damaged.dat", read_file(good) + "x").c_str(), "B1_BMP", DAT_BITMAP), nullptr);
-    EXPECT_EQ(check.fault(), "1 bytes follow the last object");
+}
+
+TEST_F(DatafileCheckTest, ASingleObjectIsCheckedWithWhatTheLibraryReadsOnTheWayToItAndNothingAfter)
+{
+    const std::string picture = datafile_object("BMP ", bitmap_payload(24, 3, 2), "B1_BMP");
+    const std::string cut_picture = datafile_object("BMP ", bitmap_payload(24, 3, 2).substr(0, 20), "B2_BMP");
+    // Skipped by its stored size, which runs past the end.
+    const std::string too_large = "propNAME" + big_endian(1, 4) + "A" + "DATA" + big_endian(99, 4) + big_endian(99, 4);
+    struct {
+        const char *what;
+        std::string file;
+        const char *object;
+        const char *fault;  // NULL: it loads
+    } cases[] = {
+        {"bytes after the last object", datafile_bytes(datafile_body({picture})) + "x", "B1_BMP", nullptr},
+        {"a count of too many objects", datafile_bytes(big_endian(7, 4) + picture), "B1_BMP", nullptr},
+        {"a damaged object after it", datafile_bytes(datafile_body({picture, cut_picture})), "B1_BMP", nullptr},
+        {"the object damaged", datafile_bytes(datafile_body({picture, cut_picture})), "B2_BMP", "cut off"},
+        {"an object on the way larger than the file", datafile_bytes(datafile_body({too_large + "x", picture})),
+         "B1_BMP", "claims 99 bytes"},
+        {"a property on the way cut off", datafile_bytes(big_endian(1, 4) + "propNAME" + big_endian(30, 4) + "B"),
+         "B1_BMP", "a property claims 30 bytes"},
+    };
+    for (const auto &c : cases) {
+        std::string path = write("object.dat", c.file);
+        for (const std::string &file : {path, write("packed.dat", "slh!" + lzss_packed(c.file.substr(4)))}) {
+            CDatafileCheck check;
+            DATAFILE *object = check.load_object(file.c_str(), c.object, DAT_BITMAP);
+            if (c.fault) {
+                EXPECT_EQ(object, nullptr) << c.what;
+                EXPECT_NE(check.fault().find(c.fault), std::string::npos) << c.what << ": " << check.fault();
+                continue;
+            }
+            ASSERT_NE(object, nullptr) << c.what << ": " << check.fault();
+            EXPECT_EQ(static_cast<BITMAP *>(object->dat)->w, 3) << c.what;
+            unload_datafile_object(object);
+            // The library itself finds the object there too.
+            DATAFILE *plain = load_datafile_object(file.c_str(), c.object);
+            EXPECT_NE(plain, nullptr) << c.what;
+            if (plain)
+                unload_datafile_object(plain);
+        }
+    }
 }
 
 TEST_F(DatafileCheckTest, AnObjectOfANestedDatafileIsFoundByItsPathWhenNoNameIsTooLongForTheLibrary)
@@ -687,6 +823,41 @@ TEST_F(DatafileCheckTest, AFileIsReadOnceAndTheLoaderGetsTheBytesChecked)
     EXPECT_EQ(counter.opens(), 1) << "the wrapper";
 }
 
+// The descriptors this process holds open.
+int open_descriptors()
+{
+    DIR *listing = opendir("/proc/self/fd");
+    int count = 0;
+    while (listing && readdir(listing))
+        count++;
+    if (listing)
+        closedir(listing);
+    return count;
+}
+
+TEST_F(DatafileCheckTest, LoadsLeaveNoDescriptorOpen)
+{
+    std::string valid = write("valid.dat", datafile_bytes(datafile_body({datafile_packed_object("DATA", "level", "1_MAP")})));
+    std::string packed = write("packed.dat", "slh!" + lzss_packed(read_file(valid).substr(4)));
+    std::string damaged = write("damaged.dat", read_file(valid).substr(0, 30));
+    const std::string missing = dir + "/missing.dat";
+    const int before = open_descriptors();
+    ASSERT_GT(before, 0);
+    for (int round = 0; round < 3; round++) {
+        for (const std::string &file : {valid, packed, damaged, missing}) {
+            DATAFILE *whole = load_checked_datafile(file.c_str());
+            if (whole)
+                unload_datafile(whole);
+            for (const char *name : {"1_MAP", "2_MAP"}) {
+                DATAFILE *object = load_checked_datafile_object(file.c_str(), name, 0);
+                if (object)
+                    unload_datafile_object(object);
+            }
+        }
+    }
+    EXPECT_EQ(open_descriptors(), before);
+}
+
 // Lets this process's address space grow by no more than `bytes` from now on.
 bool limit_address_space_growth(size_t bytes)
 {
@@ -702,21 +873,26 @@ bool limit_address_space_growth(size_t bytes)
 
 using DatafileCheckDeathTest = DatafileCheckTest;
 
-TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReason)
+TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReasonAndTheNextFileThatFitsLoads)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
 #endif
-    // Files of zeros that take no room on disk: a gigabyte packed, which may
-    // unpack to nine; and an object packed on its own claiming 70 MB.
+    // Files of zeros that take no room on disk: a packed datafile whose one
+    // object claims 500 MB, unpacked from a gigabyte; and an object packed on
+    // its own claiming 70 MB.
     auto sparse = [this](const std::string &name, const std::string &head, off_t size) {
         std::string path = write(name, head);
         return truncate(path.c_str(), size) == 0 ? path : std::string();
     };
-    std::string whole = sparse("whole.dat", "slh!", 1L << 30);
+    std::string whole = sparse("whole.dat",
+                               "slh!" + lzss_packed("ALL." + big_endian(1, 4) + "DATA" + big_endian(500 << 20, 4) +
+                                                    big_endian(500 << 20, 4)),
+                               1L << 30);
     std::string object = sparse("object.dat", datafile_bytes(big_endian(1, 4) + "DATA" + big_endian(9 << 20, 4) +
                                                              big_endian(-(70L << 20), 4)),
                                 12 + (9 << 20) + 12);
+    std::string small = write("small.dat", datafile_bytes(datafile_body({datafile_object("DATA", "fits", "TEXT")})));
     ASSERT_FALSE(whole.empty() || object.empty());
     // In a process of its own, started afresh: memory freed earlier in this
     // one could be handed out again without growing it.
@@ -728,9 +904,89 @@ TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReason)
                 refused = refused && !check.load(file.c_str()) &&
                           check.fault().find("not enough memory") != std::string::npos;
             }
-            _exit(refused ? 0 : 1);
+            DATAFILE *fits = load_checked_datafile(small.c_str());
+            if (fits)
+                unload_datafile(fits);
+            _exit(!refused ? 1 : !fits ? 2 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DatafileCheckDeathTest, AFileTheLibraryLoadsWithinAMemoryLimitLoadsThroughTheCheckToo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
+#endif
+    // A plain datafile of one object of 24 MB: the library's load takes a
+    // little more than that, the check's no more than the file's size, given
+    // back before the library's begins.
+    const long size = 24L << 20;
+    std::string path = write("large.dat", datafile_bytes(big_endian(1, 4) + "DATA" + big_endian(size, 4) +
+                                                         big_endian(size, 4)));
+    ASSERT_EQ(truncate(path.c_str(), 24 + size), 0);
+    EXPECT_EXIT(
+        {
+            if (!limit_address_space_growth(size + (12 << 20)))
+                _exit(3);
+            DATAFILE *checked = load_checked_datafile(path.c_str());
+            if (checked)
+                unload_datafile(checked);
+            // The library alone, afterwards: the limit leaves it room.
+            DATAFILE *plain = load_datafile(path.c_str());
+            _exit(!plain ? 2 : !checked ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DatafileCheckDeathTest, ASpriteLargerThanTheLibraryCanConvertIsRefusedAndCrashesTheLibrary)
+{
+    // Lines of nothing: a few bytes a line make a 65535 x 32769 sprite, whose
+    // bytes as a picture of 16 bits, reckoned in an int, wrap to 65534.
+    std::string huge = write("huge.dat", datafile_bytes(one("RLE ", rle_sprite_payload(16, 65535, 32769,
+                                                                                      std::vector<std::vector<long>>(32769)))));
+    CDatafileCheck check;
+    EXPECT_EQ(check.load(huge.c_str()), nullptr);
+    EXPECT_NE(check.fault().find("65535 x 32769 sprite, larger than the library can convert"), std::string::npos)
+        << check.fault();
+    // Loaded at another depth, it is drawn into a picture of that size.
+    EXPECT_DEATH(
+        {
+            set_color_depth(32);
+            set_color_conversion(COLORCONV_TOTAL);
+            load_datafile(huge.c_str());
+        },
+        "");
+}
+
+// Loads `path` through the check, on a stack of `stack` bytes of its own;
+// empty when it passes, else why not.
+std::string checked_on_a_stack_of(size_t stack, const std::string &path)
+{
+    std::string fault = "(not loaded)";
+    on_a_stack_of_its_own(stack, [&] {
+        CDatafileCheck check;
+        DATAFILE *data = check.load(path.c_str());
+        fault = data ? "" : check.fault();
+        if (data)
+            unload_datafile(data);
+        return true;
+    });
+    return fault;
+}
+
+// The library's loaders take some 150 bytes of the stack a level: on a
+// stack of 512 kB they crash some 3500 levels deep.
+const size_t SMALL_STACK = 512 << 10;
+
+TEST_F(DatafileCheckDeathTest, DatafilesNestAsDeepAsTheLibraryHasStackFor)
+{
+    std::string deep = write("deep.dat", datafile_bytes(nested_body(1000)));
+    std::string deeper = write("deeper.dat", "slh!" + lzss_packed("ALL." + nested_body(5000)));
+    EXPECT_EQ(checked_on_a_stack_of(SMALL_STACK, deep), "");
+    EXPECT_EQ(checked_on_a_stack_of(8 * SMALL_STACK, deeper), "");
+    std::string fault = checked_on_a_stack_of(SMALL_STACK, deeper);
+    EXPECT_NE(fault.find("nests deeper than the library has stack for"), std::string::npos) << fault;
+    EXPECT_DEATH(on_a_stack_of_its_own(SMALL_STACK, [&] { return load_datafile(deeper.c_str()) != nullptr; }), "");
 }
 
 }  // namespace

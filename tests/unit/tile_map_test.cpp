@@ -334,9 +334,10 @@ TEST_F(TileMapTest, LevelInsideACampaignDatafileLoads)
     EXPECT_EQ(loaded.background, 2);
     EXPECT_TRUE(loaded.load_map((campaign + "#2_MAP").c_str()));
 
-    // A damaged campaign is never opened, whatever the level.
+    // A level cut off in its campaign is never opened.
     std::string damaged = path("damaged.fmp");
-    write_file(damaged, read_file(campaign) + "x");
+    std::string bytes = read_file(campaign);
+    write_file(damaged, bytes.substr(0, bytes.size() / 2));
     EXPECT_TRUE(loaded.load_map((damaged + "#1_MAP").c_str()));
     EXPECT_TRUE(loaded.load_map((damaged_file("fmp_segv_min.fmp") + "#1_MAP").c_str()));
 }

@@ -5,21 +5,36 @@
 #include <cstdint>
 
 CDatafileBytes::CDatafileBytes(CUnpackedDatafile &growing, size_t from)
-    : base(growing.bytes()), at(from), end(SIZE_MAX), growing(&growing)
+    : at(from), end(SIZE_MAX), there(growing.size()), growing(&growing)
 {
 }
 
-bool CDatafileBytes::has(size_t count)
+const unsigned char *CDatafileBytes::here() const
 {
-    return count <= end - at && (!growing || growing->reach(at + count));
+    return growing ? growing->at(at) : base + at;
 }
 
-size_t CDatafileBytes::left()
+bool CDatafileBytes::read_on(size_t to)
+{
+    if (!growing || !growing->reach(to))
+        return false;
+    there = growing->size();
+    return true;
+}
+
+bool CDatafileBytes::may_have(size_t count) const
+{
+    if (!growing)
+        return count <= end - at;
+    return at <= growing->most() && count <= growing->most() - at;
+}
+
+size_t CDatafileBytes::left() const
 {
     if (!growing)
         return end - at;
-    growing->reach(SIZE_MAX);
-    return growing->size() - at;
+    size_t last = growing->size_is_known() ? growing->most() : growing->size();
+    return last > at ? last - at : 0;
 }
 
 bool CDatafileBytes::long_value(long &value)
@@ -53,7 +68,8 @@ bool CDatafileBytes::byte(int &value)
 {
     if (!has(1))
         return false;
-    value = base[at++];
+    value = *here();
+    at++;
     return true;
 }
 
@@ -84,11 +100,19 @@ bool CDatafileBytes::skip(size_t count)
     return true;
 }
 
+bool CDatafileBytes::pass(size_t count)
+{
+    if (count > end - at || (growing && !growing->pass_to(at + count)))
+        return false;
+    at += count;
+    return true;
+}
+
 bool CDatafileBytes::take(size_t count, CDatafileBytes &part)
 {
     if (!has(count))
         return false;
-    part = CDatafileBytes(base, at, at + count);
+    part = CDatafileBytes(here() - at, at, at + count);
     at += count;
     return true;
 }

@@ -1,9 +1,12 @@
 #include "core/datafile/datafile_check.h"
 
+#include "core/datafile/datafile_copy.h"
 #include "core/datafile/datafile_walk.h"
 #include "core/datafile/memory_file.h"
-#include "core/trace_log.h"
 #include "core/datafile/unpacked_datafile.h"
+#include "core/trace_log.h"
+
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -23,6 +26,13 @@ const size_t MEMORY_FILE_NAME = sizeof "/proc/self/fd/2147483647" - 1;
 // way into a 512-byte buffer.
 const long LONGEST_NAME_OPENED_BY_NAME = 511;
 
+// The library opens a memory file by its name under /proc: without /proc
+// mounted, it has none.
+bool can_be_opened_by_name(const CMemoryFile &file)
+{
+    return access(file.name(), R_OK) == 0;
+}
+
 bool leads_into_nested_datafiles(const char *object_name)
 {
     return strpbrk(object_name, "#/") != nullptr;
@@ -32,7 +42,8 @@ bool leads_into_nested_datafiles(const char *object_name)
 
 DATAFILE *CDatafileCheck::load(const char *path)
 {
-    DATAFILE *data = through_check(path, LONG_MAX, [](const char *checked) { return load_datafile(checked); });
+    DATAFILE *data =
+        through_check(path, LONG_MAX, nullptr, [](const char *checked) { return load_datafile(checked); });
     if (!data && why.empty())
         refuse(path, "the library could not load it");
     return data;
@@ -46,7 +57,7 @@ DATAFILE *CDatafileCheck::load_object(const char *path, const char *object_name,
         no_datafile = false;
         return NULL;
     }
-    DATAFILE *object = through_check(path, nested ? LONGEST_NAME_OPENED_BY_NAME : LONG_MAX,
+    DATAFILE *object = through_check(path, nested ? LONGEST_NAME_OPENED_BY_NAME : LONG_MAX, object_name,
                                      [object_name](const char *checked) {
                                          return load_datafile_object(checked, object_name);
                                      });
@@ -58,32 +69,44 @@ DATAFILE *CDatafileCheck::load_object(const char *path, const char *object_name,
 }
 
 template <typename Load>
-DATAFILE *CDatafileCheck::through_check(const char *path, long longest_name, Load load)
+DATAFILE *CDatafileCheck::through_check(const char *path, long longest_name, const char *object_name, Load load)
 {
     why.clear();
     no_datafile = false;
     std::unique_ptr<CMemoryFile> checked;
     try {
-        checked = checked_copy(path, longest_name);
+        checked = checked_copy(path, longest_name, object_name);
     } catch (const std::bad_alloc &) {
         refuse(path, "there is not enough memory to check it");
     }
-    return checked ? load(checked->name()) : NULL;
+    if (!checked)
+        return NULL;
+    DATAFILE *loaded = load(checked->name());
+    if (!loaded && !can_be_opened_by_name(*checked))
+        refuse(path, "the library cannot open its copy in memory: there is no name for it without /proc");
+    return loaded;
 }
 
-std::unique_ptr<CMemoryFile> CDatafileCheck::checked_copy(const char *path, long longest_name)
+// Everything but the memory file handed on is given back on the way out, so
+// that the library's load has all the memory the program may take.
+std::unique_ptr<CMemoryFile> CDatafileCheck::checked_copy(const char *path, long longest_name,
+                                                          const char *object_name)
 {
     CUnpackedDatafile datafile;
     if (!datafile.open(path))
         return refuse(path, datafile.fault(), datafile.found_no_datafile());
+    CDatafileCopy copy(datafile);
     CDatafileWalk walk(longest_name);
-    bool sound = walk.walk(datafile);
+    bool sound = object_name ? walk.walk_to_object(datafile, copy, object_name) : walk.walk(datafile, copy);
     // Unpacking stops at a byte left to chance, which the walk takes for the end.
     if (datafile.reached_unset_byte())
         return refuse(path, "it unpacks to bytes left to chance");
     if (!sound)
         return refuse(path, walk.fault());
-    std::unique_ptr<CMemoryFile> file = datafile.finished_file(walk.splices());
+    // A missing object is no fault of the file's.
+    if (object_name && !walk.found())
+        return nullptr;
+    std::unique_ptr<CMemoryFile> file = copy.finished_file(walk.end());
     return file ? std::move(file) : refuse(path, "it cannot be handed to the library");
 }
 

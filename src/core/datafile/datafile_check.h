@@ -13,7 +13,8 @@ class CMemoryFile;
 // memory twice. So the file is read once, checked as the loaders will read it
 // (see CDatafileWalk), and exactly the bytes checked reach the loaders,
 // through a memory file and unpacked, whatever later happens to the file on
-// disk. A refusal is traced with its reason.
+// disk. One object is checked with what the library reads on the way to it,
+// and handed over alone. A refusal is traced with its reason.
 class CDatafileCheck {
 public:
     // The whole datafile at `path` (a file name as it stands: a '#' in it is
@@ -34,8 +35,10 @@ public:
 
 private:
     template <typename Load>
-    DATAFILE *through_check(const char *path, long longest_name, Load load);
-    std::unique_ptr<CMemoryFile> checked_copy(const char *path, long longest_name);
+    DATAFILE *through_check(const char *path, long longest_name, const char *object_name, Load load);
+    // The bytes checked, of the whole file or, given `object_name`, of that
+    // object alone; NULL for a refused file and for a missing object.
+    std::unique_ptr<CMemoryFile> checked_copy(const char *path, long longest_name, const char *object_name);
     std::unique_ptr<CMemoryFile> refuse(const char *path, const std::string &reason, bool no_datafile_there = false);
 
     std::string why;

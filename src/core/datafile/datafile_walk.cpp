@@ -1,12 +1,17 @@
 #include "core/datafile/datafile_walk.h"
 
 #include "core/datafile/datafile_bytes.h"
+#include "core/datafile/datafile_copy.h"
 #include "core/datafile/lzss_unpacker.h"
 #include "core/datafile/object_contents_check.h"
+#include "core/datafile/stack_room.h"
+#include "core/datafile/unpacked_datafile.h"
 
 #include <allegro.h>
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -16,6 +21,27 @@ const size_t SMALLEST_OBJECT = 12;
 const size_t CHUNK_SIZES = 8;
 // Chunk sizes are stored as 32-bit signed numbers.
 const long LARGEST_CHUNK = INT32_MAX;
+// "ALL." and the object count.
+const size_t DATAFILE_HEAD = 8;
+// The library's loaders read a datafile nested in another by calling
+// themselves, some 150 bytes of the stack a level, and crash when the stack
+// runs out. Datafiles nest no deeper than the stack left at the walk's start
+// allows at this much a level, after what is kept for all else they call.
+const size_t LIBRARY_STACK_A_LEVEL = 192;
+const size_t STACK_KEPT_FOR_THE_LIBRARY = 256u << 10;
+// The walk takes more of the stack a level: it goes on into deeper datafiles
+// on a stack of its own of WALK_STACK bytes whenever less than
+// STACK_KEPT_FOR_THE_WALK is left.
+const size_t WALK_STACK = 16u << 20;
+const size_t STACK_KEPT_FOR_THE_WALK = 128u << 10;
+// A path of objects to damage shows this many at either end.
+const size_t PATH_ENDS_SHOWN = 4;
+
+size_t nesting_the_library_has_stack_for()
+{
+    size_t left = stack_left();
+    return left > STACK_KEPT_FOR_THE_LIBRARY ? (left - STACK_KEPT_FOR_THE_LIBRARY) / LIBRARY_STACK_A_LEVEL : 0;
+}
 
 std::string kind_name(long kind)
 {
@@ -27,21 +53,18 @@ std::string kind_name(long kind)
     return name;
 }
 
+void put_long(unsigned char *at, long value)
+{
+    for (int i = 0; i < 4; i++)
+        *at++ = (unsigned char)(value >> (24 - 8 * i));
+}
+
 // A chunk's two sizes, equal: how the library's loaders are handed an object
 // that was packed on its own.
 void put_chunk_sizes(unsigned char *at, long size)
 {
-    for (int copy = 0; copy < 2; copy++)
-        for (int i = 0; i < 4; i++)
-            *at++ = (unsigned char)(size >> (24 - 8 * i));
-}
-
-long growth_of(const std::vector<DatafileSplice> &splices, size_t from)
-{
-    long growth = 0;
-    for (size_t i = from; i < splices.size(); i++)
-        growth += (long)splices[i].bytes.size() - (long)(splices[i].to - splices[i].from);
-    return growth;
+    put_long(at, size);
+    put_long(at + 4, size);
 }
 
 }  // namespace
@@ -50,7 +73,10 @@ long growth_of(const std::vector<DatafileSplice> &splices, size_t from)
 // first thing that would lead them astray.
 class DatafileWalker {
 public:
-    explicit DatafileWalker(CDatafileWalk &result) : result(result), splices(&result.made) {}
+    DatafileWalker(CDatafileWalk &result, CDatafileCopy &copy)
+        : result(result), copy(copy), most_nesting(nesting_the_library_has_stack_for())
+    {
+    }
 
     // A count, then that many objects, each after its properties; the bytes
     // end with the last object, since opening an object by name reads on to
@@ -60,7 +86,7 @@ public:
         long count;
         if (!bytes.long_value(count))
             return fail("the object count is cut off");
-        if (count < 0 || !bytes.has((size_t)count * SMALLEST_OBJECT))
+        if (count < 0 || !bytes.may_have((size_t)count * SMALLEST_OBJECT))
             return fail("claims " + std::to_string(count) + " objects in " + std::to_string(bytes.left()) + " bytes");
         for (long n = 0; n < count;) {
             long kind;
@@ -71,8 +97,8 @@ public:
                     return false;
                 continue;
             }
-            if (!object(kind, bytes, depth))
-                return fail("object " + std::to_string(n) + " (" + kind_name(kind) + ") " + detail);
+            if (!object(kind, bytes, depth, n + 1 == count))
+                return failed_object(n, kind);
             n++;
         }
         if (bytes.has(1))
@@ -80,12 +106,79 @@ public:
         return true;
     }
 
+    // As load_datafile_object looks for an object: the count aside, it reads
+    // on to the end of the bytes, skipping each object by its stored size,
+    // until a NAME property matches the name's first part (up to a '#' or a
+    // '/', which lead into nested datafiles); the next object is the one.
+    bool object_named(CDatafileBytes bytes, const char *object_name)
+    {
+        size_t first_part = strcspn(object_name, "#/");
+        const std::string wanted(object_name, first_part);
+        const bool nested_lookup = object_name[first_part] != '\0';
+        long count;
+        if (!bytes.long_value(count))
+            return fail("the object count is cut off");
+        size_t properties_at = bytes.offset();
+        bool picked = false;
+        for (long n = 0; bytes.has(1);) {
+            long kind;
+            if (!bytes.long_value(kind))
+                return fail("object " + std::to_string(n) + " is cut off");
+            if (kind == DAT_PROPERTY) {
+                if (!property(bytes, &wanted, &picked))
+                    return false;
+                continue;
+            }
+            if (picked)
+                return nested_lookup && kind != DAT_FILE ? true : found(kind, bytes, properties_at, n);
+            if (!passed_over(bytes))
+                return failed_object(n, kind);
+            properties_at = bytes.offset();
+            n++;
+        }
+        return true;
+    }
+
+    // Why the walk failed, and where: the path of objects to the damage.
+    std::string reason() const
+    {
+        if (path.empty())
+            return what;
+        return path_text() + (said_of_an_object ? " " : ": ") + what;
+    }
+
 private:
+    // Damage to the datafile being walked.
     bool fail(const std::string &reason)
     {
-        if (result.why.empty())
-            result.why = reason;
+        if (what.empty())
+            what = reason;
         return false;
+    }
+
+    // Object n has the damage `detail` tells, or holds it in a nested datafile.
+    bool failed_object(long n, long kind)
+    {
+        if (what.empty()) {
+            what = detail;
+            said_of_an_object = true;
+        }
+        path.push_back("object " + std::to_string(n) + " (" + kind_name(kind) + ")");
+        return false;
+    }
+
+    // Outermost first; of a path through many datafiles, its ends.
+    std::string path_text() const
+    {
+        std::string text;
+        for (size_t i = path.size(); i-- > 0;) {
+            bool in_the_middle = i >= PATH_ENDS_SHOWN && i < path.size() - PATH_ENDS_SHOWN;
+            if (!in_the_middle)
+                text += path[i] + (i > 0 ? " / " : "");
+            else if (i == path.size() - PATH_ENDS_SHOWN - 1)
+                text += "... " + std::to_string(path.size() - 2 * PATH_ENDS_SHOWN) + " more ... / ";
+        }
+        return text;
     }
 
     bool wrong(const std::string &text)
@@ -94,7 +187,9 @@ private:
         return false;
     }
 
-    bool property(CDatafileBytes &bytes)
+    // A NAME property matching `wanted` (as the library matches names)
+    // sets `picked`.
+    bool property(CDatafileBytes &bytes, const std::string *wanted = nullptr, bool *picked = nullptr)
     {
         long id, size;
         if (!bytes.long_value(id) || !bytes.long_value(size))
@@ -103,19 +198,51 @@ private:
             return fail("a property claims " + std::to_string(size) + " bytes");
         if (id == DAT_NAME && size > result.longest_name)
             return fail("a name of " + std::to_string(size) + " bytes");
+        if (id == DAT_NAME && wanted) {
+            const std::string name(reinterpret_cast<const char *>(bytes.here()), (size_t)size);
+            *picked = *picked || ustricmp(wanted->c_str(), name.c_str()) == 0;
+        }
         return bytes.skip(size);
     }
 
+    // The object the library's lookup finds: it alone, after its properties,
+    // makes the datafile the library is handed.
+    bool found(long kind, CDatafileBytes &bytes, size_t properties_at, long n)
+    {
+        unsigned char *head = copy.replace(0, properties_at, DATAFILE_HEAD);
+        std::memcpy(head, "ALL.", 4);
+        put_long(head + 4, 1);
+        // Nothing after it is read.
+        if (!object(kind, bytes, 0, true))
+            return failed_object(n, kind);
+        result.object_found = true;
+        result.walked = bytes.offset();
+        return true;
+    }
+
+    // An object on the way to the one looked for: the lookup reads its
+    // stored size and skips that many bytes after the other size.
+    bool passed_over(CDatafileBytes &bytes)
+    {
+        long stored, unpacked;
+        if (!bytes.long_value(stored) || !bytes.long_value(unpacked))
+            return wrong("is cut off");
+        if (stored < 0 || !bytes.pass(stored))
+            return wrong("claims " + std::to_string(stored) + " bytes, " + std::to_string(bytes.left()) +
+                         " are left");
+        return true;
+    }
+
     // A chunk: its size as stored and its size unpacked, negative when it is
-    // packed on its own.
-    bool object(long kind, CDatafileBytes &bytes, int depth)
+    // packed on its own. `last`: the last object of its datafile.
+    bool object(long kind, CDatafileBytes &bytes, int depth, bool last)
     {
         size_t chunk_at = bytes.offset();
         long stored, unpacked;
         if (!bytes.long_value(stored) || !bytes.long_value(unpacked))
             return wrong("is cut off");
         if (unpacked < 0)
-            return packed_object(kind, bytes, chunk_at, stored, -unpacked, depth);
+            return packed_object(kind, bytes, chunk_at, stored, -unpacked, depth, last);
         if (stored != unpacked)
             return wrong("has two different sizes");
         CDatafileBytes payload;
@@ -125,25 +252,23 @@ private:
         if (kind != DAT_FILE)
             return contents(kind, payload);
         // The datafile grows by what its own packed objects grow unpacked.
-        size_t first = splices->size();
+        size_t sizes_at = copy.position_of(chunk_at);
         if (!nested(payload, depth))
             return false;
-        long growth = growth_of(*splices, first);
-        if (growth == 0)
+        long grown = (long)(copy.position_of(bytes.offset()) - sizes_at - CHUNK_SIZES);
+        if (grown == unpacked)
             return true;
-        if (unpacked + growth > LARGEST_CHUNK)
+        if (grown > LARGEST_CHUNK)
             return wrong("unpacks to more than a datafile holds");
-        DatafileSplice sizes = {chunk_at, chunk_at + CHUNK_SIZES, std::vector<unsigned char>(CHUNK_SIZES)};
-        put_chunk_sizes(sizes.bytes.data(), unpacked + growth);
-        splices->insert(splices->begin() + first, sizes);
+        put_chunk_sizes(copy.made_at(sizes_at), grown);
         return true;
     }
 
-    // What the library's unpacker would make of the packed bytes, which must
-    // unpack to exactly the size claimed and end there: the library stops
-    // when it has that many and reads on into the next object when it has
-    // not, while opening an object by name skips the stored size.
-    bool packed_object(long kind, CDatafileBytes &bytes, size_t chunk_at, long stored, long size, int depth)
+    // An object packed on its own is unpacked into the copy and checked
+    // there; a datafile packed so is walked in turn. `last`: the last object
+    // of its datafile.
+    bool packed_object(long kind, CDatafileBytes &bytes, size_t chunk_at, long stored, long size, int depth,
+                       bool last)
     {
         CDatafileBytes packed;
         if (stored < 0 || !bytes.take(stored, packed))
@@ -151,23 +276,56 @@ private:
                          " are left");
         if (size > LARGEST_CHUNK || size / (long)CLzssUnpacker::MOST_UNPACKED_PER_PACKED_BYTE > stored)
             return wrong("claims to unpack to " + std::to_string(size) + " bytes");
-        DatafileSplice unpacked = {chunk_at, bytes.offset(), std::vector<unsigned char>(CHUNK_SIZES + size)};
-        CLzssUnpacker unpacker(unpacked.bytes.data() + CHUNK_SIZES, size);
+        if (kind == DAT_FILE)
+            return packed_datafile(packed, chunk_at, bytes.offset(), size, depth, last);
+        unsigned char *chunk = copy.replace(chunk_at, bytes.offset(), CHUNK_SIZES + size);
+        if (!unpack(packed, chunk + CHUNK_SIZES, size, last))
+            return false;
+        put_chunk_sizes(chunk, size);
+        return contents(kind, CDatafileBytes(chunk, CHUNK_SIZES, CHUNK_SIZES + size));
+    }
+
+    // What the library's unpacker would make of the packed bytes, which must
+    // unpack to at least the size claimed: the library reads on into the next
+    // object when they do not. It stops as soon as it has that many, in the
+    // midst of a back-reference maybe, and reads the next object from the
+    // packed byte after, while opening an object by name skips the stored
+    // size: packed bytes left over are read alike only after the last object.
+    bool unpack(CDatafileBytes packed, unsigned char *out, long size, bool last)
+    {
+        CLzssUnpacker unpacker(out, size);
+        size_t stored = packed.left();
         unpacker.feed(packed.here(), stored, true);
         size_t got = unpacker.unpack_to(size);
         if (unpacker.reached_unset_byte())
             return wrong("unpacks to bytes left to chance");
         if (got < (size_t)size)
             return wrong("unpacks to fewer than its " + std::to_string(size) + " bytes");
-        if (unpacker.copy_unfinished() || unpacker.consumed() != (size_t)stored)
-            return wrong("unpacks to more than its " + std::to_string(size) + " bytes");
-        CDatafileBytes plain(unpacked.bytes.data(), CHUNK_SIZES, unpacked.bytes.size());
-        if (kind == DAT_FILE ? !nested_packed(plain, unpacked, depth) : !contents(kind, plain))
+        if (unpacker.consumed() != stored && !last)
+            return wrong("has " + std::to_string(stored - unpacker.consumed()) + " packed bytes after its " +
+                         std::to_string(size) + ", read as the next object");
+        return true;
+    }
+
+    // A datafile packed whole as one object: unpacked on its own, then walked
+    // and copied from, so that its own packed objects are unpacked in turn.
+    bool packed_datafile(CDatafileBytes packed, size_t chunk_at, size_t chunk_end, long size, int depth, bool last)
+    {
+        std::vector<unsigned char> plain(CHUNK_SIZES + size);
+        if (!unpack(packed, plain.data() + CHUNK_SIZES, size, last))
             return false;
-        if (unpacked.bytes.size() - CHUNK_SIZES > (size_t)LARGEST_CHUNK)
+        put_chunk_sizes(plain.data(), size);
+        size_t sizes_at = copy.position_of(chunk_at);
+        copy.replace(chunk_at, chunk_end, 0);
+        CDatafileCopy::Source outer = copy.copy_from(plain.data());
+        bool sound = nested(CDatafileBytes(plain.data(), CHUNK_SIZES, plain.size()), depth);
+        copy.return_to(outer, plain.size());
+        if (!sound)
+            return false;
+        long grown = (long)(copy.position_of(chunk_end) - sizes_at - CHUNK_SIZES);
+        if (grown > LARGEST_CHUNK)
             return wrong("unpacks to more than a datafile holds");
-        put_chunk_sizes(unpacked.bytes.data(), (long)unpacked.bytes.size() - (long)CHUNK_SIZES);
-        splices->push_back(std::move(unpacked));
+        put_chunk_sizes(copy.made_at(sizes_at), grown);
         return true;
     }
 
@@ -179,43 +337,44 @@ private:
 
     bool nested(CDatafileBytes payload, int depth)
     {
-        if (depth >= CDatafileWalk::MOST_NESTING)
-            return wrong("nests too deep");
-        if (!body(payload, depth + 1))
-            return wrong("holds a damaged datafile");
-        return true;
-    }
-
-    // A datafile packed whole as one object: its own packed objects are
-    // unpacked into it in turn.
-    bool nested_packed(CDatafileBytes plain, DatafileSplice &unpacked, int depth)
-    {
-        std::vector<DatafileSplice> inner;
-        std::vector<DatafileSplice> *outer = splices;
-        splices = &inner;
-        bool sound = nested(plain, depth);
-        splices = outer;
-        if (!sound || inner.empty())
-            return sound;
-        // The splices count from the front of the same bytes, sizes included.
-        std::vector<unsigned char> whole;
-        put_spliced(unpacked.bytes.data(), unpacked.bytes.size(), inner, [&](const unsigned char *at, size_t n) {
-            whole.insert(whole.end(), at, at + n);
-            return true;
-        });
-        unpacked.bytes.swap(whole);
-        return true;
+        if ((size_t)depth >= most_nesting)
+            return wrong("nests deeper than the library has stack for");
+        if (stack_left() < STACK_KEPT_FOR_THE_WALK)
+            return on_a_stack_of_its_own(WALK_STACK, [&] { return nested(payload, depth); });
+        return body(payload, depth + 1);
     }
 
     CDatafileWalk &result;
-    std::vector<DatafileSplice> *splices;
+    CDatafileCopy &copy;
+    const size_t most_nesting;
     std::string detail;
+    std::string what;
+    bool said_of_an_object = false;
+    // Inner objects first.
+    std::vector<std::string> path;
 };
 
-bool CDatafileWalk::walk(CUnpackedDatafile &datafile)
+bool CDatafileWalk::walk(CUnpackedDatafile &datafile, CDatafileCopy &copy)
 {
     why.clear();
-    made.clear();
-    // After "ALL.", which the datafile was opened by.
-    return DatafileWalker(*this).body(CDatafileBytes(datafile, 4), 0);
+    // After "ALL.", which the datafile was opened by; nothing follows the
+    // last object.
+    DatafileWalker walker(*this, copy);
+    if (!walker.body(CDatafileBytes(datafile, 4), 0)) {
+        why = walker.reason();
+        return false;
+    }
+    walked = datafile.size();
+    return true;
+}
+
+bool CDatafileWalk::walk_to_object(CUnpackedDatafile &datafile, CDatafileCopy &copy, const char *object_name)
+{
+    why.clear();
+    object_found = false;
+    DatafileWalker walker(*this, copy);
+    if (walker.object_named(CDatafileBytes(datafile, 4), object_name))
+        return true;
+    why = walker.reason();
+    return false;
 }

@@ -12,6 +12,32 @@ const size_t LONGEST_TOKEN = 3;
 // Copies of bytes at least this far back go as one block of this size.
 const size_t BLOCK = 16;
 
+// Copies `n` bytes from `distance` back; `room` bytes may be written. A copy
+// from nearer back than `n` repeats the bytes it has just written, every
+// `distance` bytes: what is written so far may be copied on at once, from as
+// many whole repeats back, so each copy doubles the next.
+void copy_back(unsigned char *to, size_t distance, size_t n, size_t room)
+{
+    const unsigned char *from = to - distance;
+    if (distance >= BLOCK && room >= BLOCK) {
+        // Bytes past the n copied are written over later.
+        std::memcpy(to, from, BLOCK);
+        for (size_t i = BLOCK; i < n; i++)
+            to[i] = from[i];
+        return;
+    }
+    if (distance == 1) {
+        std::memset(to, *from, n);
+        return;
+    }
+    for (size_t done = 0; done < n;) {
+        size_t back = (done + distance) / distance * distance;
+        size_t part = std::min(back, n - done);
+        std::memcpy(to + done, to + done - back, part);
+        done += part;
+    }
+}
+
 }  // namespace
 
 CLzssUnpacker::CLzssUnpacker(unsigned char *out, size_t room) : out(out), room(room) {}
@@ -54,17 +80,7 @@ size_t CLzssUnpacker::unpack_to(size_t end)
                 continue;
             }
             size_t n = std::min(left, end - made);
-            unsigned char *to = output + made;
-            const unsigned char *from = to - distance;
-            size_t i = 0;
-            if (distance >= BLOCK && output_room - made >= BLOCK) {
-                // Bytes past the n copied are written over later.
-                std::memcpy(to, from, BLOCK);
-                i = BLOCK;
-            }
-            // A copy from nearer back repeats the bytes it has just written.
-            for (; i < n; i++)
-                to[i] = from[i];
+            copy_back(output + made, distance, n, output_room - made);
             made += n;
             left -= n;
             continue;

@@ -16,6 +16,12 @@ public:
     // Every unpacked byte goes to `out`, in order from its first; the bytes
     // already there are the window. `room` bytes may be written there.
     CLzssUnpacker(unsigned char *out, size_t room);
+    // The bytes out so far now stand at `to`, with room for `room` in all.
+    void moved_to(unsigned char *to, size_t room)
+    {
+        out = to;
+        this->room = room;
+    }
 
     // The next packed bytes, which stay in place until used up: all of them
     // at once, or the stream in parts, `last` saying whether more follow.
@@ -32,8 +38,6 @@ public:
     bool wants_more() const { return hungry; }
     // Bytes of the last feed used so far.
     size_t consumed() const { return at; }
-    // True while the last back-reference has bytes left to copy.
-    bool copy_unfinished() const { return copy_left > 0; }
 
 private:
     static const size_t WINDOW = 4096;

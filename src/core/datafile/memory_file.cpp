@@ -19,5 +19,5 @@ CMemoryFile::~CMemoryFile()
 
 bool CMemoryFile::append(const unsigned char *bytes, size_t size)
 {
-    return write_all(fd, bytes, size) == 0;
+    return fd >= 0 && write_all(fd, bytes, size) == 0;
 }

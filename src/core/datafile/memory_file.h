@@ -24,4 +24,5 @@ public:
 private:
     int fd;
     std::string path;
+    size_t size = 0;
 };

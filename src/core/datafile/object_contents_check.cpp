@@ -17,9 +17,28 @@ std::string size_text(long w, long h)
     return std::to_string(w) + " x " + std::to_string(h);
 }
 
-bool side_fits(int pixels, int least)
+bool at_least(int w, int h, int least_width, int least_height)
 {
-    return pixels >= least && pixels <= CObjectContentsCheck::MOST_PIXELS_A_SIDE;
+    return w >= least_width && h >= least_height;
+}
+
+// A picture the library makes, at the deepest colour depth it may convert
+// it to as it loads it.
+bool picture_fits_the_library(long w, long h)
+{
+    return (unsigned long long)w * h * CObjectContentsCheck::DEEPEST_PIXEL_BYTES <=
+           (unsigned long long)CObjectContentsCheck::MOST_BYTES_MADE;
+}
+
+// A run-length sprite loaded at another colour depth than its own is drawn
+// into a picture, converted and packed again. At its worst, one pixel and
+// one left clear in turn, a line of w pixels packs into w + (w + 1) / 2
+// counts and pixels and its end, each as many bytes as a pixel.
+bool repacked_sprite_fits_the_library(long w, long h)
+{
+    unsigned long long units_a_line = (unsigned long long)w + (w + 1) / 2 + 1;
+    return picture_fits_the_library(w, h) && units_a_line * h * CObjectContentsCheck::DEEPEST_PIXEL_BYTES <=
+                                                 (unsigned long long)CObjectContentsCheck::MOST_BYTES_MADE;
 }
 
 }  // namespace
@@ -85,13 +104,16 @@ bool CObjectContentsCheck::check(long kind, CDatafileBytes payload)
     return wrong("is of a kind without a reader");
 }
 
-bool CObjectContentsCheck::picture(CDatafileBytes &bytes, int pixel_bytes, int least_width)
+// `converted`: the loader may convert the picture to another colour depth.
+bool CObjectContentsCheck::picture(CDatafileBytes &bytes, int pixel_bytes, int least_width, bool converted)
 {
     int w, h;
     if (!bytes.word(w) || !bytes.word(h))
         return wrong("has a picture whose size is cut off");
-    if (!side_fits(w, least_width) || !side_fits(h, 1))
+    if (!at_least(w, h, least_width, 1))
         return wrong("has a picture of " + size_text(w, h) + " pixels");
+    if (converted && !picture_fits_the_library(w, h))
+        return wrong("has a " + size_text(w, h) + " picture, larger than the library can make");
     if (!bytes.skip((size_t)w * h * pixel_bytes))
         return wrong("has a " + size_text(w, h) + " picture that is cut off");
     return true;
@@ -105,7 +127,7 @@ bool CObjectContentsCheck::bitmap(CDatafileBytes bytes)
     int pixel_bytes = stored_pixel_bytes(depth);
     if (!pixel_bytes)
         return wrong("has a colour depth of " + std::to_string(depth));
-    return picture(bytes, pixel_bytes, 1);
+    return picture(bytes, pixel_bytes, 1, true);
 }
 
 // Lines of runs: a count of pixels that follow, a count of pixels left
@@ -121,8 +143,10 @@ bool CObjectContentsCheck::rle_sprite(CDatafileBytes bytes)
     int pixel_bytes = stored_pixel_bytes(depth);
     if (!pixel_bytes)
         return wrong("has a colour depth of " + std::to_string(depth));
-    if (!side_fits(w, 1) || !side_fits(h, 1))
+    if (!at_least(w, h, 1, 1))
         return wrong("has a sprite of " + size_text(w, h) + " pixels");
+    if (!repacked_sprite_fits_the_library(w, h))
+        return wrong("has a " + size_text(w, h) + " sprite, larger than the library can convert");
     if (size < 0)
         return wrong("claims " + std::to_string(size) + " bytes");
     if (depth == 8) {
@@ -198,7 +222,7 @@ bool CObjectContentsCheck::sample(CDatafileBytes bytes)
     int sample_bytes = (bits == 8 || bits == -8) ? 1 : (bits == 16 || bits == -16) ? 2 : 0;
     if (!sample_bytes)
         return wrong("has " + std::to_string(bits) + " bits a sample");
-    if (frames < 1 || frames > MOST_SAMPLE_FRAMES)
+    if (frames < 0)
         return wrong("has a length of " + std::to_string(frames) + " sample frames");
     if (!bytes.skip((size_t)frames * channels * sample_bytes))
         return wrong("holds fewer than its " + std::to_string(frames) + " sample frames");
@@ -238,8 +262,6 @@ bool CObjectContentsCheck::font(CDatafileBytes bytes)
 
 bool CObjectContentsCheck::fixed_font(CDatafileBytes bytes, int height)
 {
-    if (!side_fits(height, 1))
-        return wrong("has glyphs " + std::to_string(height) + " pixels high");
     if (!bytes.skip((size_t)OLD_FONT_GLYPHS * height))
         return wrong("has glyphs that are cut off");
     return true;
@@ -251,7 +273,8 @@ bool CObjectContentsCheck::proportional_font(CDatafileBytes bytes)
 {
     int glyphs = 0;
     while (bytes.left() > 0 && glyphs < OLD_FONT_GLYPHS) {
-        if (!picture(bytes, 1, 0))
+        // Kept at 8 bits, as stored.
+        if (!picture(bytes, 1, 0, false))
             return false;
         glyphs++;
     }
@@ -293,7 +316,7 @@ bool CObjectContentsCheck::ranged_font(CDatafileBytes bytes)
         if ((unsigned long)(last - begin + 1) > bytes.left() / 4)
             return wrong("claims more glyphs than it holds");
         for (long c = begin; c <= last; c++)
-            if (!(mono ? mono_glyph(bytes) : picture(bytes, pixel_bytes, 0)))
+            if (!(mono ? mono_glyph(bytes) : picture(bytes, pixel_bytes, 0, depth != 8 && depth != 0)))
                 return false;
     }
     return true;
@@ -306,7 +329,7 @@ bool CObjectContentsCheck::mono_glyph(CDatafileBytes &bytes)
     int w, h;
     if (!bytes.word(w) || !bytes.word(h))
         return wrong("has a glyph whose size is cut off");
-    if (!side_fits(w, 1) || !side_fits(h, 0))
+    if (!at_least(w, h, 1, 0))
         return wrong("has a glyph of " + size_text(w, h) + " pixels");
     if (!bytes.skip((size_t)(w + 7) / 8 * h))
         return wrong("has a glyph that is cut off");

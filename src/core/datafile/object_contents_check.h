@@ -2,6 +2,7 @@
 
 #include "core/datafile/datafile_bytes.h"
 
+#include <climits>
 #include <string>
 
 // Bytes a picture's pixel takes in a datafile (8, 15, 16, 24, 32 bits, or -32
@@ -17,13 +18,15 @@ bool kind_is_held_as_bytes(long kind);
 // Checks the bytes of one object the way the library's loader of its kind
 // will read them, and the way what it makes of them will be drawn: pictures,
 // sprites, fonts, samples and tunes. Bytes of the other kinds are kept as they
-// are and need no check.
+// are and need no check. Sizes are bound by the bytes the object holds, and
+// where the library reckons the memory for what it makes in an int, by that.
 class CObjectContentsCheck {
 public:
-    // A picture, sprite or glyph is at most this many pixels a side.
-    static const int MOST_PIXELS_A_SIDE = 4096;
-    // A sample holds at least one and at most this many sample frames.
-    static const long MOST_SAMPLE_FRAMES = 1L << 24;
+    // The most bytes the library makes a picture of, or packs a run-length
+    // sprite into: it reckons them in an int.
+    static const long MOST_BYTES_MADE = INT_MAX;
+    // Bytes a pixel takes at the deepest colour depth the loaders convert to.
+    static const int DEEPEST_PIXEL_BYTES = 4;
 
     // False when the object could not be read or drawn safely.
     bool check(long kind, CDatafileBytes payload);
@@ -33,7 +36,7 @@ public:
 private:
     bool wrong(const std::string &text);
 
-    bool picture(CDatafileBytes &bytes, int pixel_bytes, int least_width);
+    bool picture(CDatafileBytes &bytes, int pixel_bytes, int least_width, bool converted);
     bool bitmap(CDatafileBytes bytes);
     bool rle_sprite(CDatafileBytes bytes);
     bool sprite_lines(CDatafileBytes &bytes, int w, int h, int unit, int pixel_bytes, unsigned long *units = nullptr);

@@ -10,13 +10,17 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
 // Packed bytes are read in blocks of this size.
 const size_t PACKED_BLOCK = 1 << 16;
-// Unpacking runs ahead of what was asked for by this much at most.
-const size_t UNPACKING_STEP = 1 << 18;
+// A read goes beyond what was asked for by as much as is there already, at
+// least the first and at most the second of these: damage found early costs
+// no more, and many small reads cost no more than a few large ones.
+const size_t LEAST_READ_AHEAD = 1 << 12;
+const size_t MOST_READ_AHEAD = 1 << 16;
 
 const char *const UNREADABLE = "it cannot be opened and read to its end";
 const char *const NO_DATAFILE = "it is no datafile of the current format";
@@ -71,7 +75,7 @@ bool CUnpackedDatafile::open(const char *path)
     size_t rest = status.st_size > (off_t)MAGIC_SIZE ? (size_t)status.st_size - MAGIC_SIZE : 0;
     bool started;
     if (is_magic(head, F_NOPACK_MAGIC))
-        started = read_plain(head, rest);
+        started = start_reading(head, rest);
     else if (is_magic(head, F_PACK_MAGIC))
         started = start_unpacking(rest);
     else
@@ -79,44 +83,38 @@ bool CUnpackedDatafile::open(const char *path)
     return started && starts_like_a_datafile();
 }
 
-bool CUnpackedDatafile::read_plain(const unsigned char *head, size_t size)
+bool CUnpackedDatafile::start_reading(const unsigned char *head, size_t size)
 {
     capacity = size;
-    if (!borrow_memory())
-        return false;
-    std::memcpy(memory, head, MAGIC_SIZE);
-    if (!read_fully(fd, memory + MAGIC_SIZE, capacity, unpacked))
-        return refuse(UNREADABLE, true);
+    make_room(0);
+    std::memcpy(memory.data(), head, MAGIC_SIZE);
     return true;
 }
 
 bool CUnpackedDatafile::start_unpacking(size_t size)
 {
     capacity = size * CLzssUnpacker::MOST_UNPACKED_PER_PACKED_BYTE;
-    if (!borrow_memory())
-        return false;
+    make_room(0);
     // The library's loaders get it unpacked.
-    put_magic(memory, F_NOPACK_MAGIC);
+    put_magic(memory.data(), F_NOPACK_MAGIC);
     block.resize(PACKED_BLOCK);
     unread = size;
-    unpacker.reset(new CLzssUnpacker(memory + MAGIC_SIZE, capacity));
+    unpacker.reset(new CLzssUnpacker(memory.data() + MAGIC_SIZE, 0));
     unpacker->feed(block.data(), 0, unread == 0);
     return true;
 }
 
-// Room for `capacity` bytes after the magic number.
-bool CUnpackedDatafile::borrow_memory()
+// Room for the magic number and the bytes from `first` to `end`.
+void CUnpackedDatafile::make_room(size_t end)
 {
-    scratch.reset(new CScratchBuffer(MAGIC_SIZE + capacity));
-    memory = scratch->data();
-    return memory || refuse("there is not enough memory to read it", false);
+    memory.reserve(MAGIC_SIZE + end - first, MAGIC_SIZE + capacity - first);
 }
 
 // The current format's magic number comes first; it is looked at before
-// anything more is unpacked.
+// anything more is read.
 bool CUnpackedDatafile::starts_like_a_datafile()
 {
-    if (reach(MAGIC_SIZE) && is_magic(bytes(), DAT_MAGIC))
+    if (reach(MAGIC_SIZE) && is_magic(at(0), DAT_MAGIC))
         return true;
     if (reached_unset_byte())
         return refuse("it unpacks to bytes left to chance", false);
@@ -127,13 +125,51 @@ bool CUnpackedDatafile::reach(size_t end)
 {
     if (end <= unpacked)
         return true;
-    if (!unpacker || unpacking_ended)
+    if (end > capacity || ended)
         return false;
-    size_t goal = std::min(capacity, std::max(end, unpacked + UNPACKING_STEP));
+    size_t goal = next_goal(end);
+    if (unpacker)
+        unpack(goal);
+    else
+        read_plain(goal);
+    ended = unpacked < goal;
+    return end <= unpacked;
+}
+
+bool CUnpackedDatafile::pass_to(size_t end)
+{
+    if (unpacker || end <= unpacked)
+        return reach(end);
+    if (end > capacity || ended)
+        return false;
+    if (lseek(fd, (off_t)(end - unpacked), SEEK_CUR) < 0)
+        return reach(end);
+    first = unpacked = end;
+    return true;
+}
+
+size_t CUnpackedDatafile::next_goal(size_t end) const
+{
+    size_t ahead = std::min(std::max(unpacked, LEAST_READ_AHEAD), MOST_READ_AHEAD);
+    return std::min(capacity, std::max(end, unpacked + ahead));
+}
+
+// A file that cannot be read on, or that is shorter than it was, ends there.
+void CUnpackedDatafile::read_plain(size_t goal)
+{
+    make_room(goal);
+    size_t got;
+    if (!read_fully(fd, memory.data() + MAGIC_SIZE + unpacked - first, goal - unpacked, got))
+        got = 0;
+    unpacked += got;
+}
+
+void CUnpackedDatafile::unpack(size_t goal)
+{
+    make_room(goal);
+    unpacker->moved_to(memory.data() + MAGIC_SIZE, goal);
     while ((unpacked = unpacker->unpack_to(goal)) < goal && unpacker->wants_more())
         read_more_packed_bytes();
-    unpacking_ended = unpacked < goal;
-    return end <= unpacked;
 }
 
 // The bytes the unpacker left are moved to the front of the block and more
@@ -152,11 +188,10 @@ void CUnpackedDatafile::read_more_packed_bytes()
     unpacker->feed(block.data(), block_size, unread == 0);
 }
 
-std::unique_ptr<CMemoryFile> CUnpackedDatafile::finished_file(const std::vector<DatafileSplice> &splices)
+std::unique_ptr<CMemoryFile> CUnpackedDatafile::finished_file(size_t end) const
 {
     std::unique_ptr<CMemoryFile> file(new CMemoryFile);
-    auto append = [&](const unsigned char *at, size_t n) { return file->append(at, n); };
-    if (!file->is_open() || !append(memory, MAGIC_SIZE) || !put_spliced(bytes(), unpacked, splices, append))
+    if (first != 0 || end > unpacked || !file->append(memory.data(), MAGIC_SIZE + end))
         return nullptr;
     return file;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/datafile/datafile_walk.h"
+#include "core/datafile/byte_buffer.h"
 #include "core/datafile/lzss_unpacker.h"
 #include "core/datafile/memory_file.h"
-#include "core/datafile/scratch_buffer.h"
 
 #include <memory>
 #include <string>
@@ -11,9 +10,11 @@
 
 // A datafile read from disk once, into memory that holds it as the library's
 // loaders read it: "slh." and then the datafile's own bytes ("ALL.", the
-// object count, the objects). A file packed whole is read and unpacked only as
-// far as it has been asked for, so damage found early costs no more memory or
-// time. What is there is then handed on in a memory file.
+// object count, the objects). It is read, or unpacked when the file is packed
+// whole, only as far as it has been asked for, a little more each time and
+// never more than what is there so far calls for: damage found early costs no
+// more memory or time, and bytes that are only skipped are not even read from
+// a plain file. Memory that cannot be had throws std::bad_alloc.
 class CUnpackedDatafile {
 public:
     CUnpackedDatafile() = default;
@@ -31,41 +32,54 @@ public:
     // readable, or other bytes than a datafile's magic numbers).
     bool found_no_datafile() const { return no_datafile; }
 
-    // The datafile's bytes after "slh.", as many as are unpacked so far. They
-    // stay where they are while more are unpacked.
-    const unsigned char *bytes() const { return memory + MAGIC_SIZE; }
+    // The byte at `offset` after "slh.", read already and not passed over
+    // since. The bytes move when more are read.
+    const unsigned char *at(size_t offset) const { return memory.data() + MAGIC_SIZE + offset - first; }
+    // How far it has been read.
     size_t size() const { return unpacked; }
-    // Unpacks until `end` bytes are there or the file ends; true when they are.
+    // The most bytes there may be: all a plain file holds, or what the packed
+    // bytes of one could unpack to.
+    size_t most() const { return capacity; }
+    // True when most() is what there is, as for a plain file.
+    bool size_is_known() const { return !unpacker; }
+    // Reads on until `end` bytes are there or the file ends; true when they are.
     bool reach(size_t end);
+    // As reach(), for bytes that are skipped, never looked at nor handed on;
+    // those before them are let go as well.
+    bool pass_to(size_t end);
     // True when unpacking stopped at a reference to a byte the library's
     // unpacker never set, which would give bytes left to chance.
     bool reached_unset_byte() const { return unpacker && unpacker->reached_unset_byte(); }
 
-    // A memory file holding "slh." and the bytes unpacked so far, with the
-    // splices made; NULL when it cannot be made.
-    std::unique_ptr<CMemoryFile> finished_file(const std::vector<DatafileSplice> &splices);
+    // A memory file holding "slh." and the first `end` bytes, none let go;
+    // NULL when it cannot be made.
+    std::unique_ptr<CMemoryFile> finished_file(size_t end) const;
 
 private:
     static const size_t MAGIC_SIZE = 4;
 
     bool refuse(const std::string &reason, bool no_datafile_there);
-    bool read_plain(const unsigned char *head, size_t size);
+    bool start_reading(const unsigned char *head, size_t size);
     bool start_unpacking(size_t size);
-    bool borrow_memory();
+    void make_room(size_t end);
+    size_t next_goal(size_t end) const;
+    void read_plain(size_t goal);
+    void unpack(size_t goal);
     void read_more_packed_bytes();
     bool starts_like_a_datafile();
 
     int fd = -1;
-    std::unique_ptr<CScratchBuffer> scratch;
-    unsigned char *memory = nullptr;
+    CByteBuffer memory;
     size_t capacity = 0;
+    // Bytes before `first` were let go; those up to `unpacked` are there.
+    size_t first = 0;
     size_t unpacked = 0;
+    bool ended = false;
     // Packed bytes being unpacked, and how many of the file's are still unread.
     std::vector<unsigned char> block;
     size_t block_size = 0;
     size_t unread = 0;
     std::unique_ptr<CLzssUnpacker> unpacker;
-    bool unpacking_ended = false;
     std::string why;
     bool no_datafile = false;
 };
