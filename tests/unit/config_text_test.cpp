@@ -241,6 +241,8 @@ TEST_F(ConfigFileTest, AFileThatCannotBeReadIsAFailedEditAndStaysAsItIs)
     int result = run_as_ordinary_user(
         [] { return edit_config_file("rolvi.cfg", [] { set_config_int("ROLVI_CONTROLLER", "use_mouse", 1); }); });
     EXPECT_EQ(result, EACCES);
+    // Read back by a test that may be as ordinary as the edit.
+    ASSERT_EQ(chmod("rolvi.cfg", 0600), 0);
     EXPECT_EQ(read_file("rolvi.cfg"), old);
 }
 
