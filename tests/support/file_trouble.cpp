@@ -19,6 +19,7 @@
 #include <thread>
 
 const char NEEDS_ANOTHER_USER[] = "needs root (CAP_CHOWN), to give a file to another user";
+const char NEEDS_SECCOMP_LISTENER[] = "needs seccomp's user notification (Linux 5.5), to make a disk full";
 
 namespace {
 

@@ -35,6 +35,10 @@ extern const char NEEDS_ANOTHER_USER[];
 // systems, memory files and pipes take writes as usual.
 int run_on_full_disk(const std::string &folder, const std::function<int()> &body);
 
+// Why a test is skipped where no full disk can be made: the kernel or a
+// container's own filter does not let a process answer its system calls.
+extern const char NEEDS_SECCOMP_LISTENER[];
+
 // With every call of the system function `call` ("fsync", "close", ...)
 // failing with `error` without doing anything.
 int run_with_failing_call(const char *call, int error, const std::function<int()> &body);

@@ -272,6 +272,8 @@ TEST_F(ConfigFileTest, AnEditThatCannotBeWrittenWholeKeepsTheOldFile)
     int result = run_on_full_disk(dir, [&] {
         return edit_config_file("rolvi.cfg", [&] { set_config_string("NOTES", "notes", notes.c_str()); });
     });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << NEEDS_SECCOMP_LISTENER;
     EXPECT_EQ(result, ENOSPC);
     EXPECT_EQ(read_file("rolvi.cfg"), old);
 }

@@ -182,7 +182,10 @@ TEST_F(ReplaceFileTest, AFullDiskFailsBeforeTheOldContentIsTouched)
     write_file(path("plain.map"), old);
     write_hard_linked("linked.map", old);
     for (const char *name : {"plain.map", "linked.map"}) {
-        EXPECT_EQ(run_on_full_disk(dir, [&] { return replace_file(path(name).c_str(), LEVEL); }), ENOSPC) << name;
+        int result = run_on_full_disk(dir, [&] { return replace_file(path(name).c_str(), LEVEL); });
+        if (result == TROUBLE_NOT_MADE)
+            GTEST_SKIP() << NEEDS_SECCOMP_LISTENER;
+        EXPECT_EQ(result, ENOSPC) << name;
         EXPECT_EQ(read_file(path(name)), old) << name;
     }
     EXPECT_EQ(names_in(dir).size(), 3u) << "a scratch file was left behind";
