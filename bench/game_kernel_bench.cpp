@@ -79,9 +79,6 @@ void BM_DrawFrameBusiestView(benchmark::State &state)
         state.SkipWithError("needs an X display and the game's data in build/game");
         return;
     }
-    auto kernel = std::make_unique<CGameKernel>();
-    kernel->init();
-    fill_busiest_view(kernel->tile_map, 128, 128);
     std::string level = temp_folder() + "/rolvi-bench-XXXXXX";
     int fd = mkstemp(&level[0]);
     if (fd < 0) {
@@ -89,6 +86,9 @@ void BM_DrawFrameBusiestView(benchmark::State &state)
         return;
     }
     close(fd);
+    auto kernel = std::make_unique<CGameKernel>();
+    kernel->init();
+    fill_busiest_view(kernel->tile_map, 128, 128);
     kernel->tile_map.save_map(level.c_str());
     kernel->load_level_file(level.c_str());
     unlink(level.c_str());
