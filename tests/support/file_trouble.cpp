@@ -7,7 +7,6 @@
 #include <linux/falloc.h>
 #include <poll.h>
 #include <seccomp.h>
-#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,7 +18,7 @@
 #include <thread>
 
 const char NEEDS_ANOTHER_USER[] = "needs root (CAP_CHOWN), to give a file to another user";
-const char NEEDS_SECCOMP_LISTENER[] = "needs seccomp's user notification (Linux 5.5), to make a disk full";
+const char NEEDS_SECCOMP_LISTENER[] = "needs seccomp's user notification (Linux 5.8), to make a disk full";
 
 namespace {
 
@@ -112,24 +111,25 @@ void answer(const struct seccomp_notif &call, dev_t disk, struct seccomp_notif_r
     }
 }
 
-// Answers the writing calls that reach `listener` until `done` is signalled.
-void answer_writes(int listener, int done, dev_t disk)
+// Answers the writing calls that reach `listener` until no thread is left
+// that makes them: a thread's own ending may still write.
+void answer_writes(int listener, dev_t disk)
 {
     struct seccomp_notif *call = nullptr;
     struct seccomp_notif_resp *reply = nullptr;
     if (seccomp_notify_alloc(&call, &reply) != 0)
         return;
     for (;;) {
-        struct pollfd waits[] = {{listener, POLLIN, 0}, {done, POLLIN, 0}};
-        if (poll(waits, 2, -1) < 0 && errno != EINTR)
+        struct pollfd wait = {listener, POLLIN, 0};
+        if (poll(&wait, 1, -1) < 0 && errno != EINTR)
             break;
-        if (waits[0].revents & POLLIN) {
+        if (wait.revents & POLLIN) {
             *call = {};
             if (seccomp_notify_receive(listener, call) == 0) {
                 answer(*call, disk, *reply);
                 seccomp_notify_respond(listener, reply);
             }
-        } else if (waits[1].revents & POLLIN || waits[0].revents & (POLLHUP | POLLERR)) {
+        } else if (wait.revents & (POLLHUP | POLLERR)) {
             break;
         }
     }
@@ -155,8 +155,7 @@ int run_on_full_disk(const std::string &folder, const std::function<int()> &body
 {
     return run_in_child([&] {
         struct stat disk;
-        int done = eventfd(0, EFD_CLOEXEC);
-        if (stat(folder.c_str(), &disk) != 0 || done < 0)
+        if (stat(folder.c_str(), &disk) != 0)
             return TROUBLE_NOT_MADE;
         std::promise<int> listening;
         int result = TROUBLE_NOT_MADE;
@@ -165,11 +164,10 @@ int run_on_full_disk(const std::string &folder, const std::function<int()> &body
             listening.set_value(listener);
             if (listener >= 0)
                 result = body();
-            eventfd_write(done, 1);
         });
         int listener = listening.get_future().get();
         if (listener >= 0)
-            answer_writes(listener, done, disk.st_dev);
+            answer_writes(listener, disk.st_dev);
         saver.join();
         return result;
     });
