@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -34,6 +35,14 @@ bool open_play_screen()
         return create_scene(4800, 2000) == 0 && chdir(ROLVI_GAME_DIR) == 0;
     }();
     return opened;
+}
+
+// Where the benchmark's scratch files go: the folder TMPDIR names, as for the
+// tests, else /tmp.
+std::string temp_folder()
+{
+    const char *tmp = getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
 }
 
 // Every other cell a block on both layers (ten polygons), the cells between
@@ -70,15 +79,19 @@ void BM_DrawFrameBusiestView(benchmark::State &state)
         state.SkipWithError("needs an X display and the game's data in build/game");
         return;
     }
+    std::string level = temp_folder() + "/rolvi-bench-XXXXXX";
+    int fd = mkstemp(&level[0]);
+    if (fd < 0) {
+        state.SkipWithError("cannot make a level file in the temporary folder");
+        return;
+    }
+    close(fd);
     auto kernel = std::make_unique<CGameKernel>();
     kernel->init();
     fill_busiest_view(kernel->tile_map, 128, 128);
-    char level[] = "/tmp/rolvi-bench-XXXXXX";
-    int fd = mkstemp(level);
-    close(fd);
-    kernel->tile_map.save_map(level);
-    kernel->load_level_file(level);
-    unlink(level);
+    kernel->tile_map.save_map(level.c_str());
+    kernel->load_level_file(level.c_str());
+    unlink(level.c_str());
     add_flying_particles(*kernel);
 
     for (auto _ : state)

@@ -458,18 +458,18 @@ TEST_F(ConfigFileTest, AnAddedSettingStaysInItsSection)
     }
 }
 
-// As user nobody, since root may read any file.
+// Without root's rights, which may read any file.
 TEST_F(ConfigFileTest, AFileThatCannotBeReadIsAFailedEditAndStaysAsItIs)
 {
-    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     const std::string old = "[OTHER]\nx = 1\n\n[ROLVI_CONTROLLER]\nuse_mouse = 0\n";
     write_file("rolvi.cfg", old);
     ASSERT_EQ(chmod("rolvi.cfg", 0200), 0);
-    ASSERT_EQ(chown("rolvi.cfg", NOBODY, NOBODY), 0);
 
-    int result = run_as_nobody(
+    int result = run_as_ordinary_user(
         [] { return edit_config_file("rolvi.cfg", [] { set_config_int("ROLVI_CONTROLLER", "use_mouse", 1); }); });
     EXPECT_EQ(result, EACCES);
+    // Read back by a test that may be as ordinary as the edit.
+    ASSERT_EQ(chmod("rolvi.cfg", 0600), 0);
     EXPECT_EQ(read_file("rolvi.cfg"), old);
 }
 
@@ -493,20 +493,16 @@ TEST_F(ConfigFileTest, AnEditThatCannotBeWrittenWholeKeepsTheOldFile)
         EXPECT_EQ(read_file("rolvi.cfg"), old) << "limit " << limit;
     }
 
-    ASSERT_EQ(mkdir("disk", 0755), 0);
-    int result = run_on_small_file_system(dir + "/disk", 64 * 1024, [&] {
-        write_file("disk/rolvi.cfg", old);
-        if (link("disk/rolvi.cfg", "disk/second_name.cfg") != 0)
-            return TROUBLE_NOT_MADE;
-        fill_up("disk");
-        // More than the old file's room on the disk.
-        const std::string notes(20000, 'n');
-        int error = edit_config_file("disk/rolvi.cfg", [&] { set_config_string("NOTES", "notes", notes.c_str()); });
-        write_file("left_on_disk.cfg", read_file("disk/rolvi.cfg"));
-        return error;
+    ASSERT_EQ(link("rolvi.cfg", "second_name.cfg"), 0);
+    // More than the old file's room on the disk.
+    const std::string notes(20000, 'n');
+    int result = run_on_full_disk(dir, [&] {
+        return edit_config_file("rolvi.cfg", [&] { set_config_string("NOTES", "notes", notes.c_str()); });
     });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << NEEDS_SECCOMP_LISTENER;
     EXPECT_EQ(result, ENOSPC);
-    EXPECT_EQ(read_file("left_on_disk.cfg"), old);
+    EXPECT_EQ(read_file("rolvi.cfg"), old);
 }
 
 }  // namespace

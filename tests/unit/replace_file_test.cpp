@@ -104,23 +104,27 @@ TEST_F(ReplaceFileTest, KeepsTheModeAndTheOwnerWhereTheUserMay)
 // changes: not the content, not the mode, not the folder.
 TEST_F(ReplaceFileTest, AFileTheUserMayNotWriteIsRefusedUntouched)
 {
-    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     write_file(path("protected.map"), "old");
     ASSERT_EQ(chmod(path("protected.map").c_str(), 0444), 0);
     write_hard_linked("protected_linked.map", "old");
     ASSERT_EQ(chmod(path("protected_linked.map").c_str(), 0444), 0);
     write_file(path("theirs.map"), "old");
     ASSERT_EQ(chmod(path("theirs.map").c_str(), 0644), 0);
-    for (const char *name : {"protected.map", "protected_linked.map"})
-        ASSERT_EQ(chown(path(name).c_str(), NOBODY, NOBODY), 0);
+    std::vector<std::string> refused = {"protected.map", "protected_linked.map"};
+    const bool theirs_made = give_to_another_user(path("theirs.map"));
+    if (theirs_made)
+        refused.push_back("theirs.map");
     const std::vector<std::string> before = names_in(dir);
 
-    for (const char *name : {"protected.map", "protected_linked.map", "theirs.map"}) {
-        EXPECT_EQ(run_as_nobody([&] { return replace_file(path(name).c_str(), "new level"); }), EACCES) << name;
+    for (const std::string &name : refused) {
+        EXPECT_EQ(run_as_ordinary_user([&] { return replace_file(path(name).c_str(), "new level"); }), EACCES)
+            << name;
         EXPECT_EQ(read_file(path(name)), "old") << name;
     }
     EXPECT_EQ(status_of(path("protected.map")).st_mode & 07777, 0444u);
     EXPECT_EQ(names_in(dir), before);
+    if (!theirs_made)
+        GTEST_SKIP() << NEEDS_ANOTHER_USER;
 }
 
 // A level the user may write, in a folder the user may not.
@@ -129,33 +133,33 @@ TEST_F(ReplaceFileTest, AFolderTheUserMayNotWriteStillTakesAWritableFile)
     write_file(path("theirs.map"), "old");
     ASSERT_EQ(chmod(path("theirs.map").c_str(), 0666), 0);
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-    auto save_as_nobody = [&](const std::string &name) {
-        return run_as_nobody([&] { return replace_file(path(name).c_str(), "new level"); });
+    auto save = [&](const std::string &name) {
+        return run_as_ordinary_user([&] { return replace_file(path(name).c_str(), "new level"); });
     };
 
-    EXPECT_EQ(save_as_nobody("theirs.map"), 0);
+    EXPECT_EQ(save("theirs.map"), 0);
     EXPECT_EQ(read_file(path("theirs.map")), "new level");
-    EXPECT_EQ(save_as_nobody("missing.map"), EACCES);
+    EXPECT_EQ(save("missing.map"), EACCES);
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"theirs.map"});
 }
 
-// In a sticky folder such as /tmp, only a file's owner may rename over it; a
-// group that may write the file still saves it, in place.
+// In a sticky folder such as /tmp, only a file's owner or the folder's may
+// rename over it; a group that may write the file still saves it, in place.
 TEST_F(ReplaceFileTest, ASharedStickyFolderTakesAFileTheGroupMayWrite)
 {
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(path("shared").c_str(), 0777), 0);
     ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
     const std::string level = path("shared/theirs.map");
     write_file(level, std::string(100, 'o'));
-    ASSERT_EQ(chown(level.c_str(), 0, NOBODY), 0);
     ASSERT_EQ(chmod(level.c_str(), 0664), 0);
+    if (!give_to_another_user(path("shared")) || !give_to_another_user(level))
+        GTEST_SKIP() << NEEDS_ANOTHER_USER;
     const ino_t inode = status_of(level).st_ino;
 
-    EXPECT_EQ(run_as_nobody([&] { return replace_file(level.c_str(), "new level"); }), 0);
+    EXPECT_EQ(run_as_ordinary_user([&] { return replace_file(level.c_str(), "new level"); }), 0);
     EXPECT_EQ(read_file(level), "new level");
     EXPECT_EQ(status_of(level).st_ino, inode);
-    EXPECT_EQ(status_of(level).st_uid, 0u);
+    EXPECT_EQ(status_of(level).st_uid, NOBODY);
     EXPECT_EQ(names_in(path("shared")), std::vector<std::string>{"theirs.map"});
 }
 
@@ -181,33 +185,17 @@ TEST_F(ReplaceFileTest, AFileSizeLimitFailsBeforeTheOldContentIsTouched)
 
 TEST_F(ReplaceFileTest, AFullDiskFailsBeforeTheOldContentIsTouched)
 {
-    const std::string disk = path("disk");
-    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
     const std::string old(40000, 'o');
-    struct Case {
-        const char *name;
-        bool hard_linked;
-    } cases[] = {{"plain.map", false}, {"linked.map", true}};
-    for (const Case &c : cases) {
-        // The file system goes with the copy of this process: what the save
-        // left is told through a file outside it.
-        const std::string left = path(std::string(c.name) + ".left");
-        int result = run_on_small_file_system(disk, 256 * 1024, [&] {
-            const std::string level = disk + "/" + c.name;
-            write_file(level, old);
-            if (c.hard_linked && link(level.c_str(), (disk + "/other_name").c_str()) != 0)
-                return TROUBLE_NOT_MADE;
-            fill_up(disk);
-            int error = replace_file(level.c_str(), LEVEL);
-            write_file(left, read_file(level));
-            unlink((disk + "/filler").c_str());
-            unlink((disk + "/other_name").c_str());
-            unlink(level.c_str());
-            return names_in(disk).empty() ? error : EEXIST;
-        });
-        EXPECT_EQ(result, ENOSPC) << c.name;
-        EXPECT_EQ(read_file(left), old) << c.name;
+    write_file(path("plain.map"), old);
+    write_hard_linked("linked.map", old);
+    for (const char *name : {"plain.map", "linked.map"}) {
+        int result = run_on_full_disk(dir, [&] { return replace_file(path(name).c_str(), LEVEL); });
+        if (result == TROUBLE_NOT_MADE)
+            GTEST_SKIP() << NEEDS_SECCOMP_LISTENER;
+        EXPECT_EQ(result, ENOSPC) << name;
+        EXPECT_EQ(read_file(path(name)), old) << name;
     }
+    EXPECT_EQ(names_in(dir).size(), 3u) << "a scratch file was left behind";
 }
 
 // A write error that shows only when the data reaches the disk.

@@ -1,5 +1,6 @@
 // The tests' scratch folders: where they are made and how they go.
 
+#include "support/file_trouble.h"
 #include "support/scratch_folders.h"
 #include "support/test_support.h"
 
@@ -14,8 +15,6 @@
 #include <string>
 
 namespace {
-
-const uid_t NOBODY = 65534;
 
 std::string folder_of(const std::string &path)
 {
@@ -33,20 +32,12 @@ TEST(ScratchFolders, LieInTheTemporaryFolderInOneFolderOfTheProcess)
     EXPECT_TRUE(names_in(first).empty());
 }
 
-// As user nobody where the tests run as root, which may write anywhere; the
-// folders are nobody's then, as they are their maker's.
+// Without root's rights, which would remove anything.
 TEST(ScratchFolders, GoWithAllTheyHoldAlsoWhatMayNotBeWrittenOrReadButNotWhatTheirLinksReach)
 {
     std::string dir = make_temp_dir();
     std::string common = folder_of(dir);
-    const bool root = geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(chown(common.c_str(), NOBODY, NOBODY), 0);
-        ASSERT_EQ(chown(dir.c_str(), NOBODY, NOBODY), 0);
-    }
-    int left = run_in_child([&] {
-        if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-            return 100;
+    int left = run_as_ordinary_user([&] {
         mkdir((dir + "/read_only").c_str(), 0700);
         write_file(dir + "/read_only/level.map", "x");
         chmod((dir + "/read_only").c_str(), 0555);
@@ -60,9 +51,6 @@ TEST(ScratchFolders, GoWithAllTheyHoldAlsoWhatMayNotBeWrittenOrReadButNotWhatThe
         remove_scratch_folders();
         return static_cast<int>(names_in(common).size());
     });
-    if (root) {
-        EXPECT_EQ(chown(common.c_str(), 0, 0), 0);
-    }
     EXPECT_EQ(left, 0);
     EXPECT_FALSE(file_exists(dir));
     EXPECT_TRUE(file_exists(game_dir() + "/gui.dat"));
