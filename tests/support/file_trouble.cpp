@@ -20,14 +20,14 @@
 const char NEEDS_ANOTHER_USER[] = "needs root (CAP_CHOWN), to give a file to another user";
 const char NEEDS_SECCOMP_LISTENER[] = "needs seccomp's user notification (Linux 5.8), to make a disk full";
 
-namespace {
-
 bool drop_capabilities()
 {
     struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
     struct __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
     return syscall(SYS_capset, &header, none) == 0;
 }
+
+namespace {
 
 // The calls that write into a file or reserve room for it.
 const char *const WRITING_CALLS[] = {"write", "pwrite64", "writev", "pwritev", "pwritev2", "fallocate"};

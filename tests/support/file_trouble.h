@@ -18,6 +18,10 @@ const uid_t NOBODY = 65534;
 // group and others: as a player who is not root. Root keeps its user id, so
 // its files stay its own, but loses the capabilities that let it read, write,
 // rename or give away whatever it likes.
+// Lets go of every right of this process beyond its user's own; false when
+// it cannot.
+bool drop_capabilities();
+
 int run_as_ordinary_user(const std::function<int()> &body);
 
 // Gives the file or folder `path` to another user than the one running the

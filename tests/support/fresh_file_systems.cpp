@@ -13,20 +13,55 @@
 
 #include <cerrno>
 
-const char NEEDS_ROOT_TO_MOUNT[] = "needs root's rights (CAP_SYS_ADMIN) to mount";
+const char NEEDS_ROOT_TO_MOUNT[] = "needs root's rights (CAP_SYS_ADMIN), or a user namespace of its own, to mount";
 const char NEEDS_ROOT_FOR_SECOND_USER[] = "needs root's rights to act as a second user";
 const char NEEDS_ROOT_TO_MOUNT_NOSYMFOLLOW[] =
-    "needs root's rights (CAP_SYS_ADMIN) to mount, and a kernel that mounts nosymfollow (Linux 5.10 or later)";
+    "needs root's rights (CAP_SYS_ADMIN), or a user namespace of its own, to mount, and a kernel that mounts nosymfollow "
+    "(Linux 5.10 or later)";
 
 namespace {
 
 const int LOOP_ATTEMPTS = 20;
 
+bool write_whole(const char *path, const std::string &text)
+{
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    if (fd >= 0)
+        close(fd);
+    return written;
+}
+
+// A user without root's rights may still mount in a user namespace of its
+// own, where the kernel allows that; it stays itself there, its own user and
+// group mapped to themselves.
+bool own_user_namespace()
+{
+    const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+    return unshare(CLONE_NEWUSER) == 0 && write_whole("/proc/self/setgroups", "deny") &&
+           write_whole("/proc/self/uid_map", uid + " " + uid + " 1") &&
+           write_whole("/proc/self/gid_map", gid + " " + gid + " 1");
+}
+
+bool in_user_namespace = false;
+
 // A mount namespace of its own, whose mounts are not passed on to the
 // machine's, keeps what the copy mounts to the copy.
 bool own_mount_namespace()
 {
+    if (geteuid() != 0)
+        in_user_namespace = own_user_namespace();
     return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// In a user namespace the copy holds every right over its own files; once its
+// mounts are made it lets them go, so that the body meets the files as the
+// user does.
+int as_the_user(const std::function<int()> &body)
+{
+    if (in_user_namespace && !drop_capabilities())
+        return TROUBLE_NOT_MADE;
+    return body();
 }
 
 bool make_image(const std::string &type, const std::string &image, size_t bytes)
@@ -104,7 +139,7 @@ int run_on_fresh_file_system(const std::string &type, const std::string &mount_p
     return run_in_child([&] {
         if (!own_mount_namespace() || !mount_fresh(type, mount_point, bytes))
             return TROUBLE_NOT_MADE;
-        return body();
+        return as_the_user(body);
     });
 }
 
@@ -112,7 +147,7 @@ std::string fresh_file_system_needs(const std::string &type)
 {
     if (type == "tmpfs")
         return NEEDS_ROOT_TO_MOUNT;
-    return std::string(NEEDS_ROOT_TO_MOUNT) + ", a free loop device and mkfs." + type + " to make " + type;
+    return "needs root's rights (CAP_SYS_ADMIN), a free loop device and mkfs." + type + " to make " + type;
 }
 
 int run_with_file_mounted_over(const std::string &source, const std::string &target,
@@ -121,7 +156,7 @@ int run_with_file_mounted_over(const std::string &source, const std::string &tar
     return run_in_child([&] {
         if (!own_mount_namespace() || mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
             return TROUBLE_NOT_MADE;
-        return body();
+        return as_the_user(body);
     });
 }
 
@@ -132,7 +167,7 @@ int run_where_the_kernel_follows_no_links(const std::string &mount_point, const 
             mount("rolvi-test", mount_point.c_str(), "tmpfs", MS_NOSYMFOLLOW, "size=1m") != 0 ||
             !follows_no_links(mount_point))
             return TROUBLE_NOT_MADE;
-        return body();
+        return as_the_user(body);
     });
 }
 

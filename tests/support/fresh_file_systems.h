@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 
-// Trouble for saves that needs root's rights: file systems of their own, a
+// Trouble for saves that needs root's rights, or for mounts a user namespace
+// of the copy's own where the kernel allows it: file systems of their own, a
 // file mounted over another, a second user. Each runs `body` in a copy of this
 // process (see run_in_child) and gives the body's result, -1 when the copy did
 // not exit normally, or TROUBLE_NOT_MADE (support/file_trouble.h) when the

@@ -5,6 +5,7 @@
 #include "core/trace_log.h"
 #include "frontend/game_menu.h"
 #include "support/file_trouble.h"
+#include "support/fresh_file_systems.h"
 #include "support/test_support.h"
 
 #include <allegro.h>
@@ -330,7 +331,7 @@ TEST_F(ConfigFileTest, ASaveWithoutProcSavesTheSettingsOrSaysItFailed)
     const std::string old = "[ROLVI_CONTROLLER]\nuse_mouse = 0\n";
     write_file("rolvi.cfg", old);
     const int SAVED = 0, SILENTLY_LOST = 1, FAILED_AND_KEPT = 2, FAILED_AND_CHANGED = 3;
-    int result = run_on_small_file_system("/proc", 64 * 1024, [&] {
+    int result = run_on_fresh_file_system("tmpfs", "/proc", 64 * 1024, [&] {
         if (access("/proc/self", F_OK) == 0)
             return TROUBLE_NOT_MADE;
         int error = edit_config_file("rolvi.cfg", switch_the_mouse_on);
@@ -340,7 +341,7 @@ TEST_F(ConfigFileTest, ASaveWithoutProcSavesTheSettingsOrSaysItFailed)
         return read_file("rolvi.cfg") == old ? FAILED_AND_KEPT : FAILED_AND_CHANGED;
     });
     if (result == TROUBLE_NOT_MADE)
-        GTEST_SKIP() << "needs the right to mount a file system over /proc";
+        GTEST_SKIP() << NEEDS_ROOT_TO_MOUNT << " a file system over /proc";
     EXPECT_TRUE(result == SAVED || result == FAILED_AND_KEPT) << result;
 }
 

@@ -6,6 +6,7 @@
 #include "core/datafile/stack_room.h"
 #include "support/datafile_builder.h"
 #include "support/file_trouble.h"
+#include "support/fresh_file_systems.h"
 #include "support/open_counter.h"
 #include "support/test_support.h"
 
@@ -651,7 +652,7 @@ TEST_F(DatafileCheckTest, TheReasonForDamageDeepDownNamesTheEndsOfItsPath)
 TEST_F(DatafileCheckTest, WithoutProcTheReasonIsThatTheCopyInMemoryHasNoName)
 {
     std::string good = write("good.dat", datafile_bytes(datafile_body({datafile_object("DATA", "x", "TEXT")})));
-    int result = run_on_small_file_system("/proc", 64 * 1024, [&] {
+    int result = run_on_fresh_file_system("tmpfs", "/proc", 64 * 1024, [&] {
         const std::string reason = "the library cannot open its copy in memory: there is no name for it without /proc";
         CDatafileCheck check;
         bool whole = !check.load(good.c_str()) && check.fault() == reason;
@@ -659,7 +660,7 @@ TEST_F(DatafileCheckTest, WithoutProcTheReasonIsThatTheCopyInMemoryHasNoName)
         return whole && object ? 0 : 1;
     });
     if (result == TROUBLE_NOT_MADE)
-        GTEST_SKIP() << "needs the right to mount a file system over /proc in a mount namespace of its own";
+        GTEST_SKIP() << NEEDS_ROOT_TO_MOUNT << " a file system over /proc";
     EXPECT_EQ(result, 0);
 }
 
