@@ -48,6 +48,20 @@ bool start_library()
     return started;
 }
 
+// The file `file` makes, with the library started; empty, with the reason
+// given to `state`, when either cannot be had.
+std::string file_to_load(benchmark::State &state, std::string (*file)())
+{
+    if (!start_library()) {
+        state.SkipWithError("the library needs an X display");
+        return "";
+    }
+    const std::string path = file();
+    if (path.empty())
+        state.SkipWithError("the file could not be made");
+    return path;
+}
+
 double thread_seconds()
 {
     timespec now;
@@ -214,15 +228,9 @@ std::string packed_stream_running_on()
 // The whole file through load_datafile and through the game's wrapper.
 void BM_LoadWholeFile(benchmark::State &state, std::string (*file)())
 {
-    if (!start_library()) {
-        state.SkipWithError("the library needs an X display");
+    const std::string path = file_to_load(state, file);
+    if (path.empty())
         return;
-    }
-    const std::string path = file();
-    if (path.empty()) {
-        state.SkipWithError("the file could not be made");
-        return;
-    }
     std::vector<double> library, check;
     for (auto _ : state) {
         DATAFILE *plain = nullptr;
@@ -249,11 +257,9 @@ void BM_LoadWholeFile(benchmark::State &state, std::string (*file)())
 // through the check.
 void BM_LoadEveryLevel(benchmark::State &state, std::string (*file)())
 {
-    if (!start_library()) {
-        state.SkipWithError("the library needs an X display");
+    const std::string path = file_to_load(state, file);
+    if (path.empty())
         return;
-    }
-    const std::string path = file();
     std::vector<double> library, check;
     for (auto _ : state) {
         double library_seconds = 0, check_seconds = 0;
@@ -280,15 +286,9 @@ void BM_LoadEveryLevel(benchmark::State &state, std::string (*file)())
 // check's refusal.
 void BM_RefuseDamage(benchmark::State &state, std::string (*file)())
 {
-    if (!start_library()) {
-        state.SkipWithError("the library needs an X display");
+    const std::string path = file_to_load(state, file);
+    if (path.empty())
         return;
-    }
-    const std::string path = file();
-    if (path.empty()) {
-        state.SkipWithError("the file could not be made");
-        return;
-    }
     std::vector<double> library, check;
     for (auto _ : state) {
         DATAFILE *plain = nullptr;

@@ -153,12 +153,7 @@ ProcessResult run_held(const std::vector<std::string> &argv, const std::string &
         if (listener < 0 || !send_descriptor(sockets[1], listener))
             _exit(TROUBLE_NOT_MADE);
         close(listener);
-        std::vector<char *> args;
-        for (const std::string &arg : argv)
-            args.push_back(const_cast<char *>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        exec_or_exit(argv);
     }
     close(sockets[1]);
     const int listener = receive_descriptor(sockets[0]);

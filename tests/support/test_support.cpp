@@ -78,6 +78,16 @@ void ensure_scene()
     created = true;
 }
 
+void exec_or_exit(const std::vector<std::string> &argv)
+{
+    std::vector<char *> args;
+    for (const std::string &arg : argv)
+        args.push_back(const_cast<char *>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 ProcessResult run_process(const std::vector<std::string> &argv, const std::string &working_dir,
                           int timeout_seconds)
 {
@@ -94,12 +104,7 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::strin
         close(pipe_fds[1]);
         if (chdir(working_dir.c_str()) != 0)
             _exit(127);
-        std::vector<char *> args;
-        for (const std::string &arg : argv)
-            args.push_back(const_cast<char *>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        exec_or_exit(argv);
     }
     close(pipe_fds[1]);
     fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);

@@ -28,6 +28,10 @@ struct ProcessResult {
     std::string output;    // standard output and standard error, interleaved
 };
 
+// In a child of fork(): becomes the program `argv` names (looked up on PATH),
+// or ends with 127 when it cannot.
+[[noreturn]] void exec_or_exit(const std::vector<std::string> &argv);
+
 // Runs a program to its end in `working_dir`, killing it after `timeout_seconds`.
 ProcessResult run_process(const std::vector<std::string> &argv, const std::string &working_dir,
                           int timeout_seconds = 120);
