@@ -279,7 +279,10 @@ std::string permissions_of(const std::string &path)
 int plant_permissions(const std::string &file)
 {
     write_file(file, "old");
-    if (!set_acl(file, ACL_TYPE_ACCESS, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---") ||
+    // A user namespace of the test's own knows no user but the test's.
+    const uid_t named = geteuid() == 0 ? NOBODY : geteuid();
+    const std::string acl = "u::rw-,u:" + std::to_string(named) + ":rw-,g::r--,m::rw-,o::---";
+    if (!set_acl(file, ACL_TYPE_ACCESS, acl.c_str()) ||
         setxattr(file.c_str(), "user.rolvi_note", "kept", 4, 0) != 0)
         return NOT_SUPPORTED;
     return 0;
