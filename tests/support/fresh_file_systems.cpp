@@ -32,9 +32,12 @@ bool write_whole(const char *path, const std::string &text)
     return written;
 }
 
-// A user without root's rights may still mount in a user namespace of its
-// own, where the kernel allows that; it stays itself there, its own user and
-// group mapped to themselves.
+// Mounts made in a user namespace of the copy's own never reach the machine's
+// namespace (the kernel takes none back from a less privileged one), so it
+// serves where no mount point can be made private: for a user without root's
+// rights, where the kernel allows it, and for root in a chroot, whose "/" is
+// no mount point. The copy stays who it was there, its own user and group
+// mapped to themselves; no other user is known in it.
 bool own_user_namespace()
 {
     const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
@@ -49,20 +52,31 @@ bool in_user_namespace = false;
 // machine's, keeps what the copy mounts to the copy.
 bool own_mount_namespace()
 {
-    if (geteuid() != 0)
-        in_user_namespace = own_user_namespace();
-    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+        return true;
+    in_user_namespace = own_user_namespace();
+    return in_user_namespace && unshare(CLONE_NEWNS) == 0;
 }
 
-// In a user namespace the copy holds every right over its own files; once its
-// mounts are made it lets them go, so that the body meets the files as the
-// user does.
+// In a user namespace a user without root's rights holds every right over its
+// own files; once the mounts are made it lets them go, so that the body meets
+// the files as the user does. Root stays root over what it owns.
 int as_the_user(const std::function<int()> &body)
 {
-    if (in_user_namespace && !drop_capabilities())
+    if (in_user_namespace && geteuid() != 0 && !drop_capabilities())
         return TROUBLE_NOT_MADE;
     return body();
 }
+
+}  // namespace
+
+bool sees_every_user()
+{
+    return !in_user_namespace;
+}
+
+namespace {
 
 bool make_image(const std::string &type, const std::string &image, size_t bytes)
 {

@@ -33,6 +33,11 @@ int run_with_file_mounted_over(const std::string &source, const std::string &tar
 // it (an open of one fails with ELOOP), while readlink still reads them.
 int run_where_the_kernel_follows_no_links(const std::string &mount_point, const std::function<int()> &body);
 
+// In the copy a body runs in: false in a user namespace of the copy's own,
+// made where a mount could not be made otherwise, which knows no user but the
+// copy's (no file can be given to nobody there).
+bool sees_every_user();
+
 // As user and group nobody, who owns none of the test's files.
 int run_as_nobody_user(const std::function<int()> &body);
 

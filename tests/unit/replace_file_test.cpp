@@ -279,8 +279,7 @@ std::string permissions_of(const std::string &path)
 int plant_permissions(const std::string &file)
 {
     write_file(file, "old");
-    // A user namespace of the test's own knows no user but the test's.
-    const uid_t named = geteuid() == 0 ? NOBODY : geteuid();
+    const uid_t named = geteuid() == 0 && sees_every_user() ? NOBODY : geteuid();
     const std::string acl = "u::rw-,u:" + std::to_string(named) + ":rw-,g::r--,m::rw-,o::---";
     if (!set_acl(file, ACL_TYPE_ACCESS, acl.c_str()) ||
         setxattr(file.c_str(), "user.rolvi_note", "kept", 4, 0) != 0)
@@ -544,7 +543,7 @@ TEST_P(ReplaceFileKeepsPermissions, OwnerModeAclAndAttributesSurviveARenameSave)
             return NOT_SUPPORTED;
         write_file(own, "old");
         if (!set_acl(own, ACL_TYPE_ACCESS, "u::rw-,g::---,o::---") ||
-            (geteuid() == 0 && chown(shared.c_str(), NOBODY, NOBODY) != 0))
+            (geteuid() == 0 && sees_every_user() && chown(shared.c_str(), NOBODY, NOBODY) != 0))
             return TROUBLE_NOT_MADE;
         write_file(before, permissions_of(shared) + "\n" + permissions_of(own));
         const ino_t inodes[] = {status_of(shared).st_ino, status_of(own).st_ino};
