@@ -15,6 +15,9 @@ const char ROOT_VARIABLE[] = "ROLVI_TEST_SCRATCH";
 
 std::string root;
 bool root_is_ours = false;
+// The common folder of those that another user must reach, where the one above
+// is private.
+std::string shared_root;
 
 // The common folder of the process that started this one, when that is a
 // test process that has one.
@@ -82,7 +85,49 @@ void empty_folder(const std::string &path)
     }
 }
 
+// Whether a user who is neither owner nor in the group may pass through every
+// folder on the way to `path`.
+bool others_pass_through(std::string path)
+{
+    for (;;) {
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            return false;
+        size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path == "/")
+            return true;
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+}
+
+const std::string &shared_scratch_root()
+{
+    if (!shared_root.empty())
+        return shared_root;
+    for (const char *place : {"/tmp", "/var/tmp", "/dev/shm"}) {
+        std::string pattern = std::string(place) + "/rolvi-test-shared-XXXXXX";
+        if (others_pass_through(place) && mkdtemp(&pattern[0])) {
+            chmod(pattern.c_str(), 0711);
+            shared_root = pattern;
+            break;
+        }
+    }
+    return shared_root;
+}
+
 }  // namespace
+
+std::string make_scratch_folder_others_reach()
+{
+    if (scratch_root().empty())
+        return "";
+    if (others_pass_through(root))
+        return make_scratch_folder();
+    if (!root_is_ours || shared_scratch_root().empty())
+        return "";
+    std::string pattern = shared_root + "/XXXXXX";
+    return mkdtemp(&pattern[0]) ? pattern : std::string();
+}
 
 std::string make_scratch_folder()
 {
@@ -94,8 +139,11 @@ std::string make_scratch_folder()
 
 void remove_scratch_folders()
 {
-    if (root_is_ours)
-        empty_folder(root);
+    if (!root_is_ours)
+        return;
+    empty_folder(root);
+    if (!shared_root.empty())
+        empty_folder(shared_root);
 }
 
 void remove_scratch_root()
@@ -104,6 +152,11 @@ void remove_scratch_root()
         return;
     empty_folder(root);
     rmdir(root.c_str());
+    if (!shared_root.empty()) {
+        empty_folder(shared_root);
+        rmdir(shared_root.c_str());
+        shared_root.clear();
+    }
     unsetenv(ROOT_VARIABLE);
     root.clear();
     root_is_ours = false;

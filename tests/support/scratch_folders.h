@@ -14,6 +14,13 @@
 // A fresh empty folder; empty text when none can be made.
 std::string make_scratch_folder();
 
+// A fresh empty folder that another user may pass through to (a test that
+// saves as user nobody). Where the temporary folder is private (mode 0700, as
+// pam_tmpdir makes it), it lies in one folder of the test program's own in
+// the first of /tmp, /var/tmp and /dev/shm that anyone may pass through, made
+// for such folders and removed with the rest. Empty text when none can be made.
+std::string make_scratch_folder_others_reach();
+
 // Removes every scratch folder made so far, also read-only ones and what
 // they hold. Only in the process that made the common folder.
 void remove_scratch_folders();

@@ -2,6 +2,7 @@
 
 #include "support/file_trouble.h"
 #include "support/fresh_file_systems.h"
+#include "support/scratch_folders.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,14 @@ protected:
         ASSERT_EQ(link(path(name).c_str(), path(name + ".other_name").c_str()), 0);
     }
 
-    const std::string dir = make_temp_dir();
+    // Where a save as another user must reach the test's files.
+    void let_others_reach_the_folder()
+    {
+        dir = make_scratch_folder_others_reach();
+        ASSERT_FALSE(dir.empty()) << "no folder that another user may reach";
+    }
+
+    std::string dir = make_temp_dir();
 };
 
 TEST_F(ReplaceFileTest, WritesWhatThePathNamesAndLeavesNothingElse)
@@ -338,6 +346,7 @@ TEST_F(ReplaceFileTest, TheOwnerAndGroupSurviveASaveByAnotherUser)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << NEEDS_ROOT_FOR_SECOND_USER;
+    let_others_reach_the_folder();
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     struct Case {
         const char *name;
@@ -417,6 +426,7 @@ TEST_F(ReplaceFileTest, ALinkPlantedInASharedFolderDoesNotRedirectTheSave)
         GTEST_SKIP() << "needs fs.protected_symlinks = 1 (the kernel's protection of links in shared folders)";
     if (geteuid() != 0)
         GTEST_SKIP() << NEEDS_ROOT_FOR_SECOND_USER;
+    let_others_reach_the_folder();
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(path("shared").c_str(), 0777), 0);
     ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
