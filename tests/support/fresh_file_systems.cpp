@@ -13,11 +13,12 @@
 
 #include <cerrno>
 
-const char NEEDS_ROOT_TO_MOUNT[] = "needs root's rights (CAP_SYS_ADMIN), or a user namespace of its own, to mount";
+const char NEEDS_ROOT_TO_MOUNT[] =
+    "needs root's rights (CAP_SYS_ADMIN) outside a chroot, or a user namespace of its own, to mount";
 const char NEEDS_ROOT_FOR_SECOND_USER[] = "needs root's rights to act as a second user";
 const char NEEDS_ROOT_TO_MOUNT_NOSYMFOLLOW[] =
-    "needs root's rights (CAP_SYS_ADMIN), or a user namespace of its own, to mount, and a kernel that mounts nosymfollow "
-    "(Linux 5.10 or later)";
+    "needs root's rights (CAP_SYS_ADMIN) outside a chroot, or a user namespace of its own, to mount, and a kernel "
+    "that mounts nosymfollow (Linux 5.10 or later)";
 
 namespace {
 

@@ -339,7 +339,27 @@ TEST_F(LevelBuild, ABuildStoppedWhileNotingWhatItInstalledStillKnowsItsFilesNext
 // The level build as each generator that a developer may choose runs it.
 class LevelBuildByGenerator : public LevelBuild, public ::testing::WithParamInterface<const char *> {
 protected:
-    void SetUp() override { configure(GetParam()); }
+    // The library's tools keep their temporary files in the folder TEMP or
+    // TMP names; here one of the test's own, to see what they leave there.
+    void SetUp() override
+    {
+        ASSERT_EQ(mkdir(tools_temp.c_str(), 0700), 0);
+        for (const char *name : {"TEMP", "TMP"}) {
+            const char *value = getenv(name);
+            kept_environment.emplace_back(name, value ? value : "");
+            setenv(name, tools_temp.c_str(), 1);
+        }
+        configure(GetParam());
+    }
+
+    void TearDown() override
+    {
+        for (const auto &[name, value] : kept_environment)
+            value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    const std::string tools_temp = dir + "/tools_temp";
+    std::vector<std::pair<std::string, std::string>> kept_environment;
 };
 
 TEST_P(LevelBuildByGenerator, TheInstalledCampaignHoldsExactlyTheCurrentSourcesLevels)
@@ -389,6 +409,7 @@ TEST_P(LevelBuildByGenerator, ABuildKilledWhilePackingACampaignLeavesNoCutOneBeh
     ASSERT_EQ(run.exit_status, 0) << run.output;
     EXPECT_EQ(campaign_minutes("tour.fmp"), (std::vector<int>{1, 5}));
     EXPECT_TRUE(installed("tour.fmp") == built("tour.fmp"));
+    EXPECT_EQ(names_in(tools_temp), std::vector<std::string>{}) << "dat left a temporary file of the killed build";
 }
 
 INSTANTIATE_TEST_SUITE_P(, LevelBuildByGenerator, ::testing::Values("Unix Makefiles", "Ninja"),

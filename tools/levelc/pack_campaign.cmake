@@ -11,10 +11,18 @@ cmake_minimum_required(VERSION 3.25)
 
 string(RANDOM LENGTH 16 run_id)
 set(partial ${OUTPUT}.${run_id}.packing)
+# dat writes each object through a temporary file of the library's, in the
+# folder TEMP or TMP names (else /tmp); a dat stopped midway leaves it there.
+# So it goes into a folder of this run's own beside the campaign.
+set(scratch ${OUTPUT}.${run_id}.temp)
+file(MAKE_DIRECTORY ${scratch})
+set(ENV{TEMP} ${scratch})
+set(ENV{TMP} ${scratch})
 # -s1 leaves out the file dates so that the same levels pack into the same bytes.
 execute_process(COMMAND ${DAT} ${partial} -c0 -s1 -t DATA -a ${LEVELS}
   WORKING_DIRECTORY ${WORK_DIR}
   RESULT_VARIABLE result)
+file(REMOVE_RECURSE ${scratch})
 if(NOT result EQUAL 0)
   file(REMOVE ${partial})
   message(FATAL_ERROR "dat could not pack ${OUTPUT}: ${result}")
