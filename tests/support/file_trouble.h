@@ -14,14 +14,14 @@ const int TROUBLE_NOT_MADE = 250;
 
 const uid_t NOBODY = 65534;
 
-// With no right beyond what the permissions of a file give its owner, its
-// group and others: as a player who is not root. Root keeps its user id, so
-// its files stay its own, but loses the capabilities that let it read, write,
-// rename or give away whatever it likes.
 // Lets go of every right of this process beyond its user's own; false when
 // it cannot.
 bool drop_capabilities();
 
+// With no right beyond what the permissions of a file give its owner, its
+// group and others: as a player who is not root. Root keeps its user id, so
+// its files stay its own, but loses the capabilities that let it read, write,
+// rename or give away whatever it likes.
 int run_as_ordinary_user(const std::function<int()> &body);
 
 // Gives the file or folder `path` to another user than the one running the

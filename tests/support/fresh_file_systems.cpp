@@ -1,5 +1,6 @@
 #include "support/fresh_file_systems.h"
 
+#include "core/files/file_io.h"
 #include "support/file_trouble.h"
 #include "support/test_support.h"
 
@@ -27,7 +28,7 @@ const int LOOP_ATTEMPTS = 20;
 bool write_whole(const char *path, const std::string &text)
 {
     int fd = open(path, O_WRONLY | O_CLOEXEC);
-    bool written = fd >= 0 && write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    bool written = fd >= 0 && write_all(fd, text.data(), text.size()) == 0;
     if (fd >= 0)
         close(fd);
     return written;

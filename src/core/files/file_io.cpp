@@ -48,3 +48,9 @@ int write_all(int fd, const void *bytes, size_t size)
     }
     return 0;
 }
+
+std::string folder_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}

@@ -16,3 +16,6 @@ int read_all(int fd, std::string &content);
 
 // All `size` bytes, however many calls it takes.
 int write_all(int fd, const void *bytes, size_t size);
+
+// The folder part of `path` with its final slash, or "" for a bare name.
+std::string folder_of(const std::string &path);

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::string folder_of(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // Past the process's file size limit the kernel stops the program with a
 // signal rather than fail the write: such a content is refused up front.
 int within_size_limit(size_t size)

@@ -19,12 +19,6 @@ namespace {
 const char PREFIX[] = ".rolvi_save_";
 const int ATTEMPTS = 100;
 
-std::string folder_of(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The digits at `text` as a number, with `end` after them; false where none.
 bool read_number(const char *text, long &number, const char *&end)
 {
