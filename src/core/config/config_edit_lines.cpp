@@ -24,24 +24,29 @@ ConfigEditLines::ConfigEditLines(const std::string &text)
         const LibraryLineView view = library_line_view(bytes.data(), bytes.size());
         const ConfigLineParts parts = config_line_parts(view.text);
         const std::string word = view.text.substr(parts.word_begin, parts.word_end - parts.word_begin);
-        if (is_section_header(view.text))
+        const bool header = is_section_header(view.text), setting = is_setting(view.text);
+        if (header)
             section = config_name_key(word);
-        if (is_section_header(view.text) || is_setting(view.text))
+        if (header || setting)
             section_ends[section] = lines.size();
-        if (is_setting(view.text))
+        if (setting)
             first_lines.emplace(Key(section, config_name_key(word)), lines.size());
-        lines.push_back(read_line(bytes, body.substr(split.end, split.next - split.end)));
+        lines.push_back(read_line(bytes, body.substr(split.end, split.next - split.end), view));
     }
 }
 
 ConfigEditLines::Line ConfigEditLines::read_line(const std::string &bytes, const std::string &line_break)
 {
+    return read_line(bytes, line_break, library_line_view(bytes.data(), bytes.size()));
+}
+
+ConfigEditLines::Line ConfigEditLines::read_line(const std::string &bytes, const std::string &line_break,
+                                                 const LibraryLineView &view)
+{
     Line line;
     line.bytes = bytes;
     line.line_break = line_break;
-    const LibraryLineView view = library_line_view(bytes.data(), bytes.size());
-    line.is_setting = is_setting(view.text);
-    if (line.is_setting) {
+    if (is_setting(view.text)) {
         const ConfigLineParts parts = config_line_parts(view.text);
         line.value = view.text.substr(parts.value_begin, parts.value_end - parts.value_begin);
         line.value_before_note = view.text.substr(parts.value_begin, parts.note_begin - parts.value_begin);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/config/library_line_view.h"
+
 #include <cstddef>
 #include <map>
 #include <string>
@@ -35,7 +37,7 @@ public:
 private:
     struct Line {
         std::string bytes, line_break;
-        bool is_setting = false, removed = false;
+        bool removed = false;
         // A setting's value as the library reads it, and with a note left
         // out; where its name ends and its value (a note left out) lies, as
         // offsets into `bytes`.
@@ -46,6 +48,8 @@ private:
     using Key = std::pair<std::u32string, std::u32string>;  // section, name
 
     static Line read_line(const std::string &bytes, const std::string &line_break);
+    // The same with the line's view already made from `bytes`.
+    static Line read_line(const std::string &bytes, const std::string &line_break, const LibraryLineView &view);
     const Line *setting_line(const std::string &section, const std::string &name) const;
     // The line break the file uses first ("\n" in a file without one).
     std::string usual_line_break() const;

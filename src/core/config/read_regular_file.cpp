@@ -1,5 +1,7 @@
 #include "core/config/read_regular_file.h"
 
+#include "core/files/file_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,21 +20,6 @@ int kind_error(int fd)
     return S_ISREG(info.st_mode) ? 0 : EINVAL;
 }
 
-int read_to_end(int fd, std::string &content)
-{
-    char chunk[65536];
-    for (;;) {
-        ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got == 0)
-            return 0;
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        content.append(chunk, got);
-    }
-}
-
 }  // namespace
 
 int read_regular_file(const char *path, std::string &content)
@@ -44,7 +31,7 @@ int read_regular_file(const char *path, std::string &content)
         return errno == ENXIO ? EINVAL : errno;  // a socket
     int error = kind_error(fd);
     if (error == 0)
-        error = read_to_end(fd, content);
+        error = read_all(fd, content);
     close(fd);
     return error;
 }
