@@ -17,6 +17,7 @@
 #include "core/datafile/datafile.h"
 #include "core/datafile/datafile_check.h"
 #include "support/datafile_builder.h"
+#include "support/scratch_folders.h"
 #include "support/test_support.h"
 
 #include <allegro.h>
@@ -26,7 +27,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -94,16 +94,8 @@ void report(benchmark::State &state, const std::vector<double> &library, const s
 const std::string &bench_folder()
 {
     static struct Folder {
-        Folder()
-        {
-            char name[] = "/tmp/rolvi-bench-XXXXXX";
-            path = mkdtemp(name) ? name : "";
-        }
-        ~Folder()
-        {
-            if (!path.empty())
-                run_process({"rm", "-rf", path}, "/", 60);
-        }
+        Folder() : path(make_scratch_folder()) {}
+        ~Folder() { remove_scratch_root(); }
         std::string path;
     } folder;
     return folder.path;
