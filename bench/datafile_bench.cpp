@@ -17,6 +17,7 @@
 #include "core/datafile/datafile.h"
 #include "core/datafile/datafile_check.h"
 #include "support/datafile_builder.h"
+#include "support/scratch_folders.h"
 #include "support/test_support.h"
 
 #include <allegro.h>
@@ -26,7 +27,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -94,16 +94,8 @@ void report(benchmark::State &state, const std::vector<double> &library, const s
 const std::string &bench_folder()
 {
     static struct Folder {
-        Folder()
-        {
-            char name[] = "/tmp/rolvi-bench-XXXXXX";
-            path = mkdtemp(name) ? name : "";
-        }
-        ~Folder()
-        {
-            if (!path.empty())
-                run_process({"rm", "-rf", path}, "/", 60);
-        }
+        Folder() : path(make_scratch_folder()) {}
+        ~Folder() { remove_scratch_root(); }
         std::string path;
     } folder;
     return folder.path;
@@ -225,37 +217,11 @@ std::string packed_stream_running_on()
     });
 }
 
-// The whole file through load_datafile and through the game's wrapper.
-void BM_LoadWholeFile(benchmark::State &state, std::string (*file)())
-{
-    const std::string path = file_to_load(state, file);
-    if (path.empty())
-        return;
-    std::vector<double> library, check;
-    for (auto _ : state) {
-        DATAFILE *plain = nullptr;
-        library.push_back(seconds_to([&] { plain = load_datafile(path.c_str()); }));
-        if (!plain) {
-            state.SkipWithError("the library cannot load the file");
-            return;
-        }
-        unload_datafile(plain);
-
-        CWDatafile checked;
-        datafile_errors_are_fatal = false;
-        check.push_back(seconds_to([&] { checked.load_datafile(path.c_str()); }));
-        datafile_errors_are_fatal = true;
-        if (!checked.get_datafile()) {
-            state.SkipWithError("the check refuses the file");
-            return;
-        }
-    }
-    report(state, library, check);
-}
-
-// Every level of a campaign in turn, through load_datafile_object and
-// through the check.
-void BM_LoadEveryLevel(benchmark::State &state, std::string (*file)())
+// Runs `round` once an iteration on the file `file` makes; it adds the
+// seconds of the library's load and of the check's to the two it is given,
+// or gives `state` the reason it fails and ends the benchmark.
+void compare(benchmark::State &state, std::string (*file)(),
+             const std::function<bool(const std::string &, double &, double &)> &round)
 {
     const std::string path = file_to_load(state, file);
     if (path.empty())
@@ -263,47 +229,77 @@ void BM_LoadEveryLevel(benchmark::State &state, std::string (*file)())
     std::vector<double> library, check;
     for (auto _ : state) {
         double library_seconds = 0, check_seconds = 0;
-        for (int level = 1; level <= 8; level++) {
-            const std::string name = std::to_string(level) + "_MAP";
-            DATAFILE *plain = nullptr, *checked = nullptr;
-            library_seconds += seconds_to([&] { plain = load_datafile_object(path.c_str(), name.c_str()); });
-            check_seconds +=
-                seconds_to([&] { checked = load_checked_datafile_object(path.c_str(), name.c_str(), DAT_DATA); });
-            if (!plain || !checked) {
-                state.SkipWithError("a level did not load");
-                return;
-            }
-            unload_datafile_object(plain);
-            unload_datafile_object(checked);
-        }
+        if (!round(path, library_seconds, check_seconds))
+            return;
         library.push_back(library_seconds);
         check.push_back(check_seconds);
     }
     report(state, library, check);
 }
 
+// The whole file through load_datafile and through the game's wrapper.
+void BM_LoadWholeFile(benchmark::State &state, std::string (*file)())
+{
+    compare(state, file, [&](const std::string &path, double &library, double &check) {
+        DATAFILE *plain = nullptr;
+        library += seconds_to([&] { plain = load_datafile(path.c_str()); });
+        if (!plain) {
+            state.SkipWithError("the library cannot load the file");
+            return false;
+        }
+        unload_datafile(plain);
+
+        CWDatafile checked;
+        datafile_errors_are_fatal = false;
+        check += seconds_to([&] { checked.load_datafile(path.c_str()); });
+        datafile_errors_are_fatal = true;
+        if (!checked.get_datafile()) {
+            state.SkipWithError("the check refuses the file");
+            return false;
+        }
+        return true;
+    });
+}
+
+// Every level of a campaign in turn, through load_datafile_object and
+// through the check.
+void BM_LoadEveryLevel(benchmark::State &state, std::string (*file)())
+{
+    compare(state, file, [&](const std::string &path, double &library, double &check) {
+        for (int level = 1; level <= 8; level++) {
+            const std::string name = std::to_string(level) + "_MAP";
+            DATAFILE *plain = nullptr, *checked = nullptr;
+            library += seconds_to([&] { plain = load_datafile_object(path.c_str(), name.c_str()); });
+            check += seconds_to([&] { checked = load_checked_datafile_object(path.c_str(), name.c_str(), DAT_DATA); });
+            if (!plain || !checked) {
+                state.SkipWithError("a level did not load");
+                return false;
+            }
+            unload_datafile_object(plain);
+            unload_datafile_object(checked);
+        }
+        return true;
+    });
+}
+
 // A damaged file that the library answers at once: its load against the
 // check's refusal.
 void BM_RefuseDamage(benchmark::State &state, std::string (*file)())
 {
-    const std::string path = file_to_load(state, file);
-    if (path.empty())
-        return;
-    std::vector<double> library, check;
-    for (auto _ : state) {
+    compare(state, file, [&](const std::string &path, double &library, double &check) {
         DATAFILE *plain = nullptr;
-        library.push_back(seconds_to([&] { plain = load_datafile(path.c_str()); }));
+        library += seconds_to([&] { plain = load_datafile(path.c_str()); });
         if (plain)
             unload_datafile(plain);
         DATAFILE *checked = nullptr;
-        check.push_back(seconds_to([&] { checked = load_checked_datafile(path.c_str()); }));
+        check += seconds_to([&] { checked = load_checked_datafile(path.c_str()); });
         if (checked) {
             state.SkipWithError("the check passes a damaged file");
             unload_datafile(checked);
-            return;
+            return false;
         }
-    }
-    report(state, library, check);
+        return true;
+    });
 }
 
 std::string shipped(const char *name)

@@ -37,22 +37,30 @@ size_t CDatafileBytes::left() const
     return last > at ? last - at : 0;
 }
 
+const unsigned char *CDatafileBytes::next(size_t count)
+{
+    if (!has(count))
+        return nullptr;
+    const unsigned char *b = here();
+    at += count;
+    return b;
+}
+
 bool CDatafileBytes::long_value(long &value)
 {
-    if (!has(4))
+    const unsigned char *b = next(4);
+    if (!b)
         return false;
-    const unsigned char *b = here();
     value = (int32_t)((uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3]);
-    at += 4;
     return true;
 }
 
 bool CDatafileBytes::word(int &value)
 {
-    if (!has(2))
+    const unsigned char *b = next(2);
+    if (!b)
         return false;
-    value = here()[0] << 8 | here()[1];
-    at += 2;
+    value = b[0] << 8 | b[1];
     return true;
 }
 
@@ -66,29 +74,28 @@ bool CDatafileBytes::signed_word(int &value)
 
 bool CDatafileBytes::byte(int &value)
 {
-    if (!has(1))
+    const unsigned char *b = next(1);
+    if (!b)
         return false;
-    value = *here();
-    at++;
+    value = *b;
     return true;
 }
 
 bool CDatafileBytes::little_signed_word(long &value)
 {
-    if (!has(2))
+    const unsigned char *b = next(2);
+    if (!b)
         return false;
-    value = (int16_t)(here()[1] << 8 | here()[0]);
-    at += 2;
+    value = (int16_t)(b[1] << 8 | b[0]);
     return true;
 }
 
 bool CDatafileBytes::little_signed_long(long &value)
 {
-    if (!has(4))
+    const unsigned char *b = next(4);
+    if (!b)
         return false;
-    const unsigned char *b = here();
     value = (int32_t)((uint32_t)b[3] << 24 | (uint32_t)b[2] << 16 | (uint32_t)b[1] << 8 | b[0]);
-    at += 4;
     return true;
 }
 
@@ -115,4 +122,10 @@ bool CDatafileBytes::take(size_t count, CDatafileBytes &part)
     part = CDatafileBytes(here() - at, at, at + count);
     at += count;
     return true;
+}
+
+void put_long(unsigned char *at, long value)
+{
+    for (int i = 0; i < 4; i++)
+        at[i] = (unsigned char)(value >> (24 - 8 * i));
 }

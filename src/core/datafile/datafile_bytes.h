@@ -48,6 +48,9 @@ public:
 private:
     // Reads the whole datafile on to `to`; true when its bytes reach there.
     bool read_on(size_t to);
+    // The next `count` bytes, which the read is then past; NULL when there
+    // are fewer.
+    const unsigned char *next(size_t count);
 
     const unsigned char *base = nullptr;
     size_t at = 0, end = 0;
@@ -55,3 +58,6 @@ private:
     size_t there = 0;
     CUnpackedDatafile *growing = nullptr;
 };
+
+// Writes `value` as the library's "m" readers read a long.
+void put_long(unsigned char *at, long value);

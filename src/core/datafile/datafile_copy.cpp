@@ -1,5 +1,6 @@
 #include "core/datafile/datafile_copy.h"
 
+#include "core/datafile/datafile_bytes.h"
 #include "core/datafile/unpacked_datafile.h"
 
 #include <allegro.h>
@@ -18,9 +19,7 @@ unsigned char *CDatafileCopy::replace(size_t from, size_t to, size_t size)
 {
     if (!replaced) {
         replaced = true;
-        unsigned char *magic = grow(0) - MAGIC_SIZE;
-        for (size_t i = 0; i < MAGIC_SIZE; i++)
-            magic[i] = (unsigned char)(F_NOPACK_MAGIC >> (24 - 8 * i));
+        put_long(grow(0) - MAGIC_SIZE, F_NOPACK_MAGIC);
     }
     keep_up_to(from);
     kept_from = to;

@@ -53,12 +53,6 @@ std::string kind_name(long kind)
     return name;
 }
 
-void put_long(unsigned char *at, long value)
-{
-    for (int i = 0; i < 4; i++)
-        *at++ = (unsigned char)(value >> (24 - 8 * i));
-}
-
 // A chunk's two sizes, equal: how the library's loaders are handed an object
 // that was packed on its own.
 void put_chunk_sizes(unsigned char *at, long size)

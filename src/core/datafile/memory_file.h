@@ -24,5 +24,4 @@ public:
 private:
     int fd;
     std::string path;
-    size_t size = 0;
 };

@@ -37,8 +37,9 @@ bool picture_fits_the_library(long w, long h)
 bool repacked_sprite_fits_the_library(long w, long h)
 {
     unsigned long long units_a_line = (unsigned long long)w + (w + 1) / 2 + 1;
-    return picture_fits_the_library(w, h) && units_a_line * h * CObjectContentsCheck::DEEPEST_PIXEL_BYTES <=
-                                                 (unsigned long long)CObjectContentsCheck::MOST_BYTES_MADE;
+    // More than w a line: the picture it is drawn into fits when these do.
+    return units_a_line * h * CObjectContentsCheck::DEEPEST_PIXEL_BYTES <=
+           (unsigned long long)CObjectContentsCheck::MOST_BYTES_MADE;
 }
 
 }  // namespace

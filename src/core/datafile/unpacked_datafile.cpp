@@ -1,5 +1,7 @@
 #include "core/datafile/unpacked_datafile.h"
 
+#include "core/datafile/datafile_bytes.h"
+
 #include <allegro.h>
 
 #include <fcntl.h>
@@ -28,12 +30,6 @@ const char *const NO_DATAFILE = "it is no datafile of the current format";
 bool is_magic(const unsigned char *at, long magic)
 {
     return ((uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | at[3]) == (uint32_t)magic;
-}
-
-void put_magic(unsigned char *at, long magic)
-{
-    for (int i = 0; i < 4; i++)
-        at[i] = (unsigned char)(magic >> (24 - 8 * i));
 }
 
 // Reads until `room` is full or the file ends; `got` says how far it came.
@@ -96,7 +92,7 @@ bool CUnpackedDatafile::start_unpacking(size_t size)
     capacity = size * CLzssUnpacker::MOST_UNPACKED_PER_PACKED_BYTE;
     make_room(0);
     // The library's loaders get it unpacked.
-    put_magic(memory.data(), F_NOPACK_MAGIC);
+    put_long(memory.data(), F_NOPACK_MAGIC);
     block.resize(PACKED_BLOCK);
     unread = size;
     unpacker.reset(new CLzssUnpacker(memory.data() + MAGIC_SIZE, 0));
