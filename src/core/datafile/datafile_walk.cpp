@@ -1,5 +1,6 @@
 #include "core/datafile/datafile_walk.h"
 
+#include "core/datafile/byte_buffer.h"
 #include "core/datafile/datafile_bytes.h"
 #include "core/datafile/datafile_copy.h"
 #include "core/datafile/lzss_unpacker.h"
@@ -272,11 +273,25 @@ private:
             return wrong("claims to unpack to " + std::to_string(size) + " bytes");
         if (kind == DAT_FILE)
             return packed_datafile(packed, chunk_at, bytes.offset(), size, depth, last);
+        if (!kind_is_held_as_bytes(kind))
+            return packed_as_stored(kind, packed, size, last);
         unsigned char *chunk = copy.replace(chunk_at, bytes.offset(), CHUNK_SIZES + size);
         if (!unpack(packed, chunk + CHUNK_SIZES, size, last))
             return false;
         put_chunk_sizes(chunk, size);
         return contents(kind, CDatafileBytes(chunk, CHUNK_SIZES, CHUNK_SIZES + size));
+    }
+
+    // The library builds pictures, sprites, fonts and the like value by
+    // value, where unpacking as it reads costs it little more than reading
+    // plain bytes, and its reads of the packed object are many times fewer:
+    // such an object is handed over packed as stored, what it unpacks to
+    // checked aside. Objects it takes in whole are handed over unpacked.
+    bool packed_as_stored(long kind, CDatafileBytes packed, long size, bool last)
+    {
+        unpacked_object.reserve((size_t)size);
+        return unpack(packed, unpacked_object.data(), size, last) &&
+               contents(kind, CDatafileBytes(unpacked_object.data(), 0, (size_t)size));
     }
 
     // What the library's unpacker would make of the packed bytes, which must
@@ -340,6 +355,8 @@ private:
 
     CDatafileWalk &result;
     CDatafileCopy &copy;
+    // What an object handed over packed unpacks to.
+    CByteBuffer unpacked_object;
     const size_t most_nesting;
     std::string detail;
     std::string what;
