@@ -14,7 +14,6 @@
 // before; MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=268435456 in
 // the environment keeps it all and leaves the loaders' own work to compare.
 
-#include "core/datafile/datafile.h"
 #include "core/datafile/datafile_check.h"
 #include "support/datafile_builder.h"
 #include "support/scratch_folders.h"
@@ -237,7 +236,7 @@ void compare(benchmark::State &state, std::string (*file)(),
     report(state, library, check);
 }
 
-// The whole file through load_datafile and through the game's wrapper.
+// The whole file through load_datafile and through the check.
 void BM_LoadWholeFile(benchmark::State &state, std::string (*file)())
 {
     compare(state, file, [&](const std::string &path, double &library, double &check) {
@@ -249,14 +248,13 @@ void BM_LoadWholeFile(benchmark::State &state, std::string (*file)())
         }
         unload_datafile(plain);
 
-        CWDatafile checked;
-        datafile_errors_are_fatal = false;
-        check += seconds_to([&] { checked.load_datafile(path.c_str()); });
-        datafile_errors_are_fatal = true;
-        if (!checked.get_datafile()) {
+        DATAFILE *checked = nullptr;
+        check += seconds_to([&] { checked = load_checked_datafile(path.c_str()); });
+        if (!checked) {
             state.SkipWithError("the check refuses the file");
             return false;
         }
+        unload_datafile(checked);
         return true;
     });
 }

@@ -824,6 +824,52 @@ TEST_F(DatafileCheckTest, AFileIsReadOnceAndTheLoaderGetsTheBytesChecked)
     EXPECT_EQ(counter.opens(), 1) << "the wrapper";
 }
 
+// Bytes the library keeps as they are, more than a read takes at once, go
+// from the file to the memory file by the kernel: where it cannot copy from
+// that file the bytes are copied through the program, a failed read is a
+// refusal, and so is memory that runs out.
+TEST_F(DatafileCheckTest, ALargeObjectHandedOnByTheKernelArrivesWholeOrIsRefused)
+{
+    std::string text;
+    for (int i = 0; text.size() < (300u << 10); i++)
+        text += std::to_string(i) + " ";
+    std::string file = write("large.dat", datafile_bytes(datafile_body({datafile_object("DATA", text, "BIG"),
+                                                                        datafile_object("DATA", "after", "SMALL")})));
+    const int LOADED = 0, WRONG_BYTES = 1, REFUSED = 2;
+    auto load_both_ways = [&](const char *reason) {
+        CDatafileCheck check;
+        DATAFILE *whole = check.load(file.c_str());
+        std::string whole_fault = check.fault();
+        DATAFILE *object = check.load_object(file.c_str(), "BIG", DAT_DATA);
+        bool refused = !whole && !object && whole_fault.find(reason) != std::string::npos &&
+                       check.fault().find(reason) != std::string::npos;
+        bool right = whole && object && std::string((const char *)whole[0].dat, whole[0].size) == text &&
+                     std::string((const char *)whole[1].dat, whole[1].size) == "after" &&
+                     std::string((const char *)object->dat, object->size) == text;
+        if (whole)
+            unload_datafile(whole);
+        if (object)
+            unload_datafile_object(object);
+        return right ? LOADED : refused ? REFUSED : WRONG_BYTES;
+    };
+    EXPECT_EQ(load_both_ways(""), LOADED);
+    const struct {
+        int error;
+        const char *reason;
+        int outcome;
+    } cases[] = {
+        {EINVAL, "", LOADED},
+        {EIO, "it cannot be handed to the library", REFUSED},
+        {ENOMEM, "there is not enough memory to check it", REFUSED},
+    };
+    for (const auto &trouble : cases) {
+        int result = run_with_failing_call("sendfile", trouble.error, [&] { return load_both_ways(trouble.reason); });
+        if (result == TROUBLE_NOT_MADE)
+            GTEST_SKIP() << "needs a seccomp filter";
+        EXPECT_EQ(result, trouble.outcome) << std::strerror(trouble.error);
+    }
+}
+
 // The descriptors this process holds open.
 int open_descriptors()
 {
@@ -919,8 +965,8 @@ TEST_F(DatafileCheckDeathTest, AFileTheLibraryLoadsWithinAMemoryLimitLoadsThroug
     GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
 #endif
     // A plain datafile of one object of 24 MB: the library's load takes a
-    // little more than that, the check's no more than the file's size, given
-    // back before the library's begins.
+    // little more than that; the check reads none of it, and the memory file
+    // it hands on is not in the address space.
     const long size = 24L << 20;
     std::string path = write("large.dat", datafile_bytes(big_endian(1, 4) + "DATA" + big_endian(size, 4) +
                                                          big_endian(size, 4)));

@@ -115,6 +115,11 @@ bool CDatafileBytes::pass(size_t count)
     return true;
 }
 
+bool CDatafileBytes::may_hand_on(size_t count) const
+{
+    return growing && growing->may_hand_on(count);
+}
+
 bool CDatafileBytes::take(size_t count, CDatafileBytes &part)
 {
     if (!has(count))

@@ -41,6 +41,9 @@ public:
     bool skip(size_t count);
     // Skips bytes that nothing will look at: a plain file is not read there.
     bool pass(size_t count);
+    // True when the next `count` bytes are a plain file's on disk, more than
+    // are read at once: better handed on by the kernel than read here.
+    bool may_hand_on(size_t count) const;
     // The next `count` bytes as bytes of their own, skipped here; they stay
     // in place until more of the whole datafile is read.
     bool take(size_t count, CDatafileBytes &part);

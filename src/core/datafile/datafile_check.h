@@ -10,11 +10,15 @@ class CMemoryFile;
 // The one way the game hands a datafile to the library's loaders. Those
 // trust every count, size and kind they read: a damaged or hostile file makes
 // them allocate what it claims, call a loader that does not exist or free
-// memory twice. So the file is read once, checked as the loaders will read it
-// (see CDatafileWalk), and exactly the bytes checked reach the loaders,
-// through a memory file and unpacked, whatever later happens to the file on
-// disk. One object is checked with what the library reads on the way to it,
-// and handed over alone. A refusal is traced with its reason.
+// memory twice. So the file is opened once, checked as the loaders will read
+// it (see CDatafileWalk), and exactly the bytes checked reach the loaders,
+// through a memory file, whatever later happens to the file on disk: a file
+// packed whole, unpacked; objects packed on their own, unpacked, or packed
+// as they are where the library builds what it makes of them value by value.
+// Only the bytes of objects the library keeps as they are, which need no
+// check, go from the file to the memory file unread, in the same number. One
+// object is checked with what the library reads on the way to it, and handed
+// over alone. A refusal is traced with its reason.
 class CDatafileCheck {
 public:
     // The whole datafile at `path` (a file name as it stands: a '#' in it is

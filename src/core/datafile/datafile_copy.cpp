@@ -17,15 +17,31 @@ CDatafileCopy::CDatafileCopy(CUnpackedDatafile &datafile) : datafile(datafile), 
 
 unsigned char *CDatafileCopy::replace(size_t from, size_t to, size_t size)
 {
-    if (!replaced) {
-        replaced = true;
-        put_long(grow(0) - MAGIC_SIZE, F_NOPACK_MAGIC);
-    }
+    start_replacing();
     keep_up_to(from);
     kept_from = to;
     unsigned char *room = grow(size);
     made += size;
     return room;
+}
+
+void CDatafileCopy::hand_on_unread(size_t from, size_t to)
+{
+    start_replacing();
+    keep_up_to(from);
+    unread.push_back({made, made - unread_size, from, to - from});
+    made += to - from;
+    unread_size += to - from;
+    kept_from = to;
+}
+
+unsigned char *CDatafileCopy::made_at(size_t position) const
+{
+    size_t before = 0;
+    for (const Unread &range : unread)
+        if (range.position < position)
+            before += range.size;
+    return copy.data() + position - before;
 }
 
 CDatafileCopy::Source CDatafileCopy::copy_from(const unsigned char *bytes)
@@ -47,9 +63,29 @@ std::unique_ptr<CMemoryFile> CDatafileCopy::finished_file(size_t end)
 {
     if (!replaced)
         return datafile.finished_file(end);
-    keep_up_to(end);
     std::unique_ptr<CMemoryFile> file(new CMemoryFile);
-    return file->append(copy.data(), made) ? std::move(file) : nullptr;
+    size_t written = 0;
+    for (const Unread &range : unread) {
+        if (!file->append(copy.data() + written, range.in_copy - written) ||
+            !datafile.hand_on(*file, range.from, range.size))
+            return nullptr;
+        written = range.in_copy;
+    }
+    // The bytes kept after the last piece replaced, the object looked for
+    // alone say, are written from where they were read, not copied first.
+    if (!file->append(copy.data() + written, made - unread_size - written) ||
+        (end > kept_from && !file->append(source_at(kept_from), end - kept_from)))
+        return nullptr;
+    return file;
+}
+
+// The copy begins with the magic number of a plain datafile.
+void CDatafileCopy::start_replacing()
+{
+    if (replaced)
+        return;
+    replaced = true;
+    put_long(grow(0) - MAGIC_SIZE, F_NOPACK_MAGIC);
 }
 
 void CDatafileCopy::keep_up_to(size_t offset)
@@ -57,14 +93,20 @@ void CDatafileCopy::keep_up_to(size_t offset)
     if (offset <= kept_from)
         return;
     size_t size = offset - kept_from;
-    std::memcpy(grow(size), own_source ? own_source + kept_from : datafile.at(kept_from), size);
+    std::memcpy(grow(size), source_at(kept_from), size);
     made += size;
     kept_from = offset;
+}
+
+const unsigned char *CDatafileCopy::source_at(size_t offset) const
+{
+    return own_source ? own_source + offset : datafile.at(offset);
 }
 
 // Room for `size` more bytes after those made.
 unsigned char *CDatafileCopy::grow(size_t size)
 {
-    copy.reserve(made + size);
-    return copy.data() + made;
+    size_t held = made - unread_size;
+    copy.reserve(held + size);
+    return copy.data() + held;
 }

@@ -5,16 +5,18 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 class CUnpackedDatafile;
 
 // What the library's loaders are handed: the bytes of the datafile as read,
-// but for the pieces a walk replaces (objects packed on their own, unpacked;
-// the sizes of the datafiles that hold them). Bytes kept are copied only once
-// a piece before them is replaced; while none is, the datafile's own bytes
-// are handed on. Positions in the copy count from its front, "slh."
-// included; offsets in the bytes copied from, from after "slh.". Memory that
-// cannot be had throws std::bad_alloc.
+// but for the pieces a walk replaces (objects packed on their own that the
+// library takes in whole, unpacked; the sizes of the datafiles that hold
+// them) and those it hands on unread. Bytes kept are copied only once a
+// piece before them is replaced; while none is, the datafile's own bytes are
+// handed on. Positions in the copy count from its front, "slh." included;
+// offsets in the bytes copied from, from after "slh.". Memory that cannot be
+// had throws std::bad_alloc.
 class CDatafileCopy {
 public:
     explicit CDatafileCopy(CUnpackedDatafile &datafile);
@@ -25,8 +27,11 @@ public:
     // The bytes from `from` to `to` give way to `size` bytes, to be written
     // where the result points (until the next call).
     unsigned char *replace(size_t from, size_t to, size_t size);
-    // Bytes of the copy already made, to be written over.
-    unsigned char *made_at(size_t position) const { return copy.data() + position; }
+    // The bytes from `from` to `to` of a plain datafile, which nothing
+    // looks at, go to the memory file straight from the file on disk.
+    void hand_on_unread(size_t from, size_t to);
+    // Bytes of the copy already made, not handed on unread, to be written over.
+    unsigned char *made_at(size_t position) const;
 
     // Where bytes are copied from: the datafile (NULL), or bytes of the
     // walk's own, such as a datafile packed whole as one object, unpacked.
@@ -44,14 +49,28 @@ public:
     std::unique_ptr<CMemoryFile> finished_file(size_t end);
 
 private:
+    // Bytes handed on unread: where they stand in the copy and where their
+    // place is in the bytes held, where they come from and how many.
+    struct Unread {
+        size_t position;
+        size_t in_copy;
+        size_t from;
+        size_t size;
+    };
+
+    void start_replacing();
     void keep_up_to(size_t offset);
+    const unsigned char *source_at(size_t offset) const;
     unsigned char *grow(size_t size);
 
     CUnpackedDatafile &datafile;
     CByteBuffer copy;
     bool replaced = false;
-    // Bytes of the copy made, and where the bytes not yet copied begin.
+    // Bytes of the copy made, those of them handed on unread, and where the
+    // bytes not yet copied begin.
     size_t made;
+    size_t unread_size = 0;
+    std::vector<Unread> unread;
     size_t kept_from = 0;
     const unsigned char *own_source = nullptr;
 };

@@ -182,6 +182,12 @@ private:
         return false;
     }
 
+    bool claims_more_than_left(long size, const CDatafileBytes &bytes, const char *what = "")
+    {
+        return wrong("claims " + std::to_string(size) + " " + what + "bytes, " + std::to_string(bytes.left()) +
+                     " are left");
+    }
+
     // A NAME property matching `wanted` (as the library matches names)
     // sets `picked`.
     bool property(CDatafileBytes &bytes, const std::string *wanted = nullptr, bool *picked = nullptr)
@@ -223,8 +229,7 @@ private:
         if (!bytes.long_value(stored) || !bytes.long_value(unpacked))
             return wrong("is cut off");
         if (stored < 0 || !bytes.pass(stored))
-            return wrong("claims " + std::to_string(stored) + " bytes, " + std::to_string(bytes.left()) +
-                         " are left");
+            return claims_more_than_left(stored, bytes);
         return true;
     }
 
@@ -240,10 +245,11 @@ private:
             return packed_object(kind, bytes, chunk_at, stored, -unpacked, depth, last);
         if (stored != unpacked)
             return wrong("has two different sizes");
+        if (kind_is_held_as_bytes(kind) && bytes.may_hand_on((size_t)unpacked))
+            return handed_on_unread(bytes, unpacked);
         CDatafileBytes payload;
         if (!bytes.take(unpacked, payload))
-            return wrong("claims " + std::to_string(unpacked) + " bytes, " + std::to_string(bytes.left()) +
-                         " are left");
+            return claims_more_than_left(unpacked, bytes);
         if (kind != DAT_FILE)
             return contents(kind, payload);
         // The datafile grows by what its own packed objects grow unpacked.
@@ -259,6 +265,15 @@ private:
         return true;
     }
 
+    // Bytes the library keeps as they are need no look: many of them are not
+    // read here but go from the file on disk to the memory file by the kernel.
+    bool handed_on_unread(CDatafileBytes &bytes, long size)
+    {
+        size_t from = bytes.offset();
+        copy.hand_on_unread(from, from + (size_t)size);
+        return bytes.pass((size_t)size) || claims_more_than_left(size, bytes);
+    }
+
     // An object packed on its own is unpacked into the copy and checked
     // there; a datafile packed so is walked in turn. `last`: the last object
     // of its datafile.
@@ -267,8 +282,7 @@ private:
     {
         CDatafileBytes packed;
         if (stored < 0 || !bytes.take(stored, packed))
-            return wrong("claims " + std::to_string(stored) + " packed bytes, " + std::to_string(bytes.left()) +
-                         " are left");
+            return claims_more_than_left(stored, bytes, "packed ");
         if (size > LARGEST_CHUNK || size / (long)CLzssUnpacker::MOST_UNPACKED_PER_PACKED_BYTE > stored)
             return wrong("claims to unpack to " + std::to_string(size) + " bytes");
         if (kind == DAT_FILE)

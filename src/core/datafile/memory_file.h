@@ -20,8 +20,14 @@ public:
 
     // Writes the bytes at the file's end.
     bool append(const unsigned char *bytes, size_t size);
+    // Writes the `size` bytes of the file `source` from `offset` on at the
+    // file's end, copied by the kernel where it can; false unless all were
+    // there. Throws std::bad_alloc when memory runs out.
+    bool append_from(int source, size_t offset, size_t size);
 
 private:
+    bool copied_through(int source, size_t offset, size_t size);
+
     int fd;
     std::string path;
 };

@@ -20,7 +20,9 @@ namespace {
 const size_t PACKED_BLOCK = 1 << 16;
 // A read goes beyond what was asked for by as much as is there already, at
 // least the first and at most the second of these: damage found early costs
-// no more, and many small reads cost no more than a few large ones.
+// no more, and many small reads cost no more than a few large ones. An ask
+// of more than the second is read as it stands: one more call costs little
+// next to it, and the object looked for alone is read no further.
 const size_t LEAST_READ_AHEAD = 1 << 12;
 const size_t MOST_READ_AHEAD = 1 << 16;
 
@@ -146,6 +148,8 @@ bool CUnpackedDatafile::pass_to(size_t end)
 
 size_t CUnpackedDatafile::next_goal(size_t end) const
 {
+    if (end - unpacked >= MOST_READ_AHEAD)
+        return std::min(capacity, end);
     size_t ahead = std::min(std::max(unpacked, LEAST_READ_AHEAD), MOST_READ_AHEAD);
     return std::min(capacity, std::max(end, unpacked + ahead));
 }
@@ -182,6 +186,16 @@ void CUnpackedDatafile::read_more_packed_bytes()
         unread -= got;
     block_size = left + got;
     unpacker->feed(block.data(), block_size, unread == 0);
+}
+
+bool CUnpackedDatafile::may_hand_on(size_t size) const
+{
+    return !unpacker && size >= MOST_READ_AHEAD;
+}
+
+bool CUnpackedDatafile::hand_on(CMemoryFile &file, size_t from, size_t size) const
+{
+    return !unpacker && file.append_from(fd, MAGIC_SIZE + from, size);
 }
 
 std::unique_ptr<CMemoryFile> CUnpackedDatafile::finished_file(size_t end) const

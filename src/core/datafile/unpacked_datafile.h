@@ -51,6 +51,13 @@ public:
     // unpacker never set, which would give bytes left to chance.
     bool reached_unset_byte() const { return unpacker && unpacker->reached_unset_byte(); }
 
+    // True when `size` bytes of a plain file, as they stand on disk, are
+    // better copied by the kernel than read: more than a read takes at once.
+    bool may_hand_on(size_t size) const;
+    // Writes the `size` bytes from `from` on to `file`, from the file on
+    // disk; false unless they are all still there.
+    bool hand_on(CMemoryFile &file, size_t from, size_t size) const;
+
     // A memory file holding "slh." and the first `end` bytes, none let go;
     // NULL when it cannot be made.
     std::unique_ptr<CMemoryFile> finished_file(size_t end) const;
