@@ -2,6 +2,7 @@
 
 #include "core/datafile/datafile.h"
 #include "core/datafile/datafile_walk.h"
+#include "core/datafile/lzss_unpacker.h"
 #include "core/datafile/object_contents_check.h"
 #include "core/datafile/stack_room.h"
 #include "support/datafile_builder.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -700,6 +702,41 @@ TEST_F(DatafileCheckTest, APackedFileMustUnpackTheSameEveryTime)
     // "ALL." again: a count far too large.
     EXPECT_EQ(check.load(write("set.dat", packed(4078)).c_str()), nullptr);
     EXPECT_NE(check.fault().find("objects"), std::string::npos) << check.fault();
+}
+
+// Pictures, sprites and fonts packed one by one reach the library packed:
+// what its unpacker makes of them must be what the check's made and
+// checked. Random streams, back-references anywhere in the window: up to a
+// reference to a byte the library never set, where the check stops, both
+// give the same bytes, and as many.
+TEST_F(DatafileCheckTest, TheCheckUnpacksAnyStreamAsTheLibraryDoes)
+{
+    std::mt19937 random(2026);
+    const std::string path = dir + "/stream.dat";
+    int compared_whole = 0;
+    for (int round = 0; round < 400; round++) {
+        std::string stream(1 + random() % 3000, '\0');
+        for (char &byte : stream)
+            byte = (char)random();
+        std::vector<unsigned char> ours(stream.size() * CLzssUnpacker::MOST_UNPACKED_PER_PACKED_BYTE);
+        CLzssUnpacker unpacker(ours.data(), ours.size());
+        unpacker.feed(reinterpret_cast<const unsigned char *>(stream.data()), stream.size(), true);
+        size_t got = unpacker.unpack_to(ours.size());
+
+        write_file(path, "slh!" + stream);
+        PACKFILE *file = pack_fopen(path.c_str(), F_READ_PACKED);
+        ASSERT_NE(file, nullptr);
+        std::vector<unsigned char> library(ours.size() + 1);
+        long library_got = pack_fread(library.data(), (long)library.size(), file);
+        pack_fclose(file);
+        ASSERT_GE(library_got, (long)got) << "round " << round;
+        ASSERT_EQ(std::memcmp(library.data(), ours.data(), got), 0) << "round " << round;
+        if (!unpacker.reached_unset_byte()) {
+            EXPECT_EQ(library_got, (long)got) << "round " << round;
+            compared_whole++;
+        }
+    }
+    EXPECT_GT(compared_whole, 100);
 }
 
 TEST_F(DatafileCheckTest, InputsThatOnceCrashedTheLibraryAreRefused)
