@@ -18,11 +18,12 @@ namespace {
 
 // Packed bytes are read in blocks of this size.
 const size_t PACKED_BLOCK = 1 << 16;
-// A read goes beyond what was asked for by as much as is there already, at
-// least the first and at most the second of these: damage found early costs
-// no more, and many small reads cost no more than a few large ones. An ask
-// of more than the second is read as it stands: one more call costs little
-// next to it, and the object looked for alone is read no further.
+// A read goes beyond what was asked for by as much as is held already (read
+// since bytes were last let go), at least the first and at most the second of
+// these: damage found early costs no more, many small reads cost no more than
+// a few large ones, and an object passed over is not read on into. An ask of
+// more than the second is read as it stands: one more call costs little next
+// to it, and the object looked for alone is read no further.
 const size_t LEAST_READ_AHEAD = 1 << 12;
 const size_t MOST_READ_AHEAD = 1 << 16;
 
@@ -150,7 +151,7 @@ size_t CUnpackedDatafile::next_goal(size_t end) const
 {
     if (end - unpacked >= MOST_READ_AHEAD)
         return std::min(capacity, end);
-    size_t ahead = std::min(std::max(unpacked, LEAST_READ_AHEAD), MOST_READ_AHEAD);
+    size_t ahead = std::min(std::max(unpacked - first, LEAST_READ_AHEAD), MOST_READ_AHEAD);
     return std::min(capacity, std::max(end, unpacked + ahead));
 }
 
