@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -955,7 +956,18 @@ bool limit_address_space_growth(size_t bytes)
     return read && setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
-using DatafileCheckDeathTest = DatafileCheckTest;
+// A limit on the address space counts the 64 MB that a thread's first
+// allocation may set aside for an allocator arena of its own, whenever the
+// library's threads come to make it: in these tests, started afresh, every
+// thread allocates from the one arena.
+class DatafileCheckDeathTest : public DatafileCheckTest {
+protected:
+    void SetUp() override
+    {
+        mallopt(M_ARENA_MAX, 1);
+        DatafileCheckTest::SetUp();
+    }
+};
 
 TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReasonAndTheNextFileThatFitsLoads)
 {

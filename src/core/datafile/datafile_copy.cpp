@@ -9,7 +9,7 @@
 
 namespace {
 
-const size_t MAGIC_SIZE = 4;
+const size_t MAGIC_SIZE = CUnpackedDatafile::MAGIC_SIZE;
 
 }  // namespace
 

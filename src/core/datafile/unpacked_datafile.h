@@ -17,6 +17,9 @@
 // a plain file. Memory that cannot be had throws std::bad_alloc.
 class CUnpackedDatafile {
 public:
+    // Bytes of the magic number ("slh.") before the datafile's own.
+    static const size_t MAGIC_SIZE = 4;
+
     CUnpackedDatafile() = default;
     ~CUnpackedDatafile();
 
@@ -63,8 +66,6 @@ public:
     std::unique_ptr<CMemoryFile> finished_file(size_t end) const;
 
 private:
-    static const size_t MAGIC_SIZE = 4;
-
     bool refuse(const std::string &reason, bool no_datafile_there);
     bool start_reading(const unsigned char *head, size_t size);
     bool start_unpacking(size_t size);
