@@ -871,8 +871,11 @@ TEST_F(DatafileCheckTest, ALargeObjectHandedOnByTheKernelArrivesWholeOrIsRefused
     std::string text;
     for (int i = 0; text.size() < (300u << 10); i++)
         text += std::to_string(i) + " ";
+    // After it, a datafile whose size changes in the copy, as its object
+    // packed on its own is handed over unpacked.
+    std::string inner = datafile_body({datafile_packed_object("DATA", "after", "SMALL")});
     std::string file = write("large.dat", datafile_bytes(datafile_body({datafile_object("DATA", text, "BIG"),
-                                                                        datafile_object("DATA", "after", "SMALL")})));
+                                                                        datafile_object("FILE", inner, "INNER")})));
     const int LOADED = 0, WRONG_BYTES = 1, REFUSED = 2;
     auto load_both_ways = [&](const char *reason) {
         CDatafileCheck check;
@@ -882,7 +885,9 @@ TEST_F(DatafileCheckTest, ALargeObjectHandedOnByTheKernelArrivesWholeOrIsRefused
         bool refused = !whole && !object && whole_fault.find(reason) != std::string::npos &&
                        check.fault().find(reason) != std::string::npos;
         bool right = whole && object && std::string((const char *)whole[0].dat, whole[0].size) == text &&
-                     std::string((const char *)whole[1].dat, whole[1].size) == "after" &&
+                     whole[1].type == DAT_FILE &&
+                     std::string((const char *)((DATAFILE *)whole[1].dat)[0].dat,
+                                 ((DATAFILE *)whole[1].dat)[0].size) == "after" &&
                      std::string((const char *)object->dat, object->size) == text;
         if (whole)
             unload_datafile(whole);

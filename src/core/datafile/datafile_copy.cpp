@@ -29,7 +29,7 @@ void CDatafileCopy::hand_on_unread(size_t from, size_t to)
 {
     start_replacing();
     keep_up_to(from);
-    unread.push_back({made, made - unread_size, from, to - from});
+    unread.push_back({made - unread_size, from, to - from});
     made += to - from;
     unread_size += to - from;
     kept_from = to;
@@ -37,9 +37,10 @@ void CDatafileCopy::hand_on_unread(size_t from, size_t to)
 
 unsigned char *CDatafileCopy::made_at(size_t position) const
 {
+    // Every range before it moves it back by its size.
     size_t before = 0;
     for (const Unread &range : unread)
-        if (range.position < position)
+        if (range.in_copy + before < position)
             before += range.size;
     return copy.data() + position - before;
 }

@@ -49,10 +49,9 @@ public:
     std::unique_ptr<CMemoryFile> finished_file(size_t end);
 
 private:
-    // Bytes handed on unread: where they stand in the copy and where their
-    // place is in the bytes held, where they come from and how many.
+    // Bytes handed on unread: where their place is in the bytes held, where
+    // they come from and how many.
     struct Unread {
-        size_t position;
         size_t in_copy;
         size_t from;
         size_t size;

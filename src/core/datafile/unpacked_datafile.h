@@ -47,8 +47,8 @@ public:
     bool size_is_known() const { return !unpacker; }
     // Reads on until `end` bytes are there or the file ends; true when they are.
     bool reach(size_t end);
-    // As reach(), for bytes that are skipped, never looked at nor handed on;
-    // those before them are let go as well.
+    // As reach(), for bytes that are skipped, never looked at nor handed on
+    // from memory; those before them are let go as well.
     bool pass_to(size_t end);
     // True when unpacking stopped at a reference to a byte the library's
     // unpacker never set, which would give bytes left to chance.
