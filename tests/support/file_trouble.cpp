@@ -211,6 +211,20 @@ int run_with_write_trouble(const std::string &folder, bool full, size_t most_per
 
 }  // namespace
 
+int run_held_at(const std::vector<const char *> &calls, const std::function<void()> &meanwhile,
+                const std::function<int()> &body)
+{
+    bool held = false;
+    return run_with_answered_calls(
+        calls,
+        [&](const struct seccomp_notif &, struct seccomp_notif_resp &) {
+            if (!held)
+                meanwhile();
+            held = true;
+        },
+        body);
+}
+
 int run_on_full_disk(const std::string &folder, const std::function<int()> &body)
 {
     return run_with_write_trouble(folder, true, 0, body);

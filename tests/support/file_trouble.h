@@ -54,6 +54,12 @@ int run_with_short_writes(const std::string &folder, size_t most, const std::fun
 // With every fsync of a folder failing with `error`; files sync as usual.
 int run_with_failing_folder_sync(int error, const std::function<int()> &body);
 
+// With the body held at its first call of any of `calls` ("rename", ...)
+// until `meanwhile` has run in the copy: another program acting while the
+// body is at that step. The call then goes on as usual.
+int run_held_at(const std::vector<const char *> &calls, const std::function<void()> &meanwhile,
+                const std::function<int()> &body);
+
 // With every call of the system function `call` ("fsync", "close", ...)
 // failing with `error` without doing anything.
 int run_with_failing_call(const char *call, int error, const std::function<int()> &body);

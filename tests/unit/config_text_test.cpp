@@ -632,18 +632,26 @@ TEST_F(ConfigFileDeathTest, SettingsLargerThanMemoryAllowsAreAFailedLoadOrSaveAn
     enum { LIMIT = 1, RESULT = 2, FILE = 3, REASON = 4 };
     const std::string reason = "rolvi.cfg: not read: Cannot allocate memory\n";
 
-    EXPECT_EXIT(
-        {
-            if (!limit_memory_growth(size / 2))
-                _exit(LIMIT);
-            CInputController controller;
-            load_player_configuration(controller);
-            _exit(controller.get_mouse_sensitivity() != 10 ? RESULT
-                  : !file_holds("rolvi.cfg", text)      ? FILE
-                  : trace() != reason                   ? REASON
-                                                        : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // No room to read the file; room for it and for its edit, but not for what
+    // the library keeps of its 250,000 lines besides: the load fails, and no
+    // memory is lost to it, which the save after it needs.
+    for (size_t room : {size / 2, size * 5 / 2}) {
+        EXPECT_EXIT(
+            {
+                if (!limit_memory_growth(room))
+                    _exit(LIMIT);
+                CInputController controller;
+                load_player_configuration(controller);
+                if (controller.get_mouse_sensitivity() != 10)
+                    _exit(RESULT);
+                _exit(!file_holds("rolvi.cfg", text) ? FILE
+                      : trace() != reason            ? REASON
+                      : room > size && edit_config_file("rolvi.cfg", save) != 0 ? RESULT
+                                                                                : 0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << room;
+    }
     EXPECT_EXIT(
         {
             if (!limit_memory_growth(size / 2))

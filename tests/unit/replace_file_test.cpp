@@ -688,6 +688,34 @@ TEST_F(ReplaceFileTest, TheScratchFileOfASaveRunningInAnotherProcessNamespaceSta
     EXPECT_EQ(read_file(live), "half a level");
 }
 
+// A save holds its scratch file from its making to its rename: a save that
+// runs meanwhile in another process namespace, where the first one's process
+// is not seen, leaves that file alone.
+TEST_F(ReplaceFileTest, ASaveKeepsItsScratchFileFromASaveInAnotherProcessNamespace)
+{
+    write_file(path("level.map"), "old level");
+    write_file(path("rolvi.cfg"), "old settings");
+    const std::string other_save = path("other_save");
+    int result = run_held_at(
+        {"rename", "renameat", "renameat2"},
+        [&] {
+            int other = run_in_own_process_namespace([&] { return replace_file(path("rolvi.cfg").c_str(), "new"); });
+            write_file(other_save, std::to_string(other));
+        },
+        [&] { return replace_file(path("level.map").c_str(), LEVEL); });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << NEEDS_SECCOMP_LISTENER;
+    if (read_file(other_save) == std::to_string(TROUBLE_NOT_MADE))
+        GTEST_SKIP() << NEEDS_ROOT_FOR_PROCESS_NAMESPACE;
+
+    EXPECT_EQ(result, 0) << strerror(result);
+    EXPECT_EQ(read_file(other_save), "0");
+    EXPECT_TRUE(read_file(path("level.map")) == LEVEL);
+    EXPECT_EQ(read_file(path("rolvi.cfg")), "new");
+    unlink(other_save.c_str());
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"level.map", "rolvi.cfg"}));
+}
+
 // The process a scratch file is named after runs, though this one may not
 // signal it (EPERM): another user's. Its file stays, held or not.
 TEST_F(ReplaceFileTest, TheScratchFileOfAnotherUsersRunningProcessStays)
