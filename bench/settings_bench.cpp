@@ -56,21 +56,11 @@ std::string settings_text(int count)
     return text + "\n[ROLVI_CONTROLLER]\nuse_mouse = 1\nmouse_sens = 10\n";
 }
 
-// The folder the settings file lives in, removed when the program ends.
-const std::string &bench_folder()
-{
-    static struct Folder {
-        Folder() : path(make_scratch_folder()) {}
-        ~Folder() { remove_scratch_root(); }
-        std::string path;
-    } folder;
-    return folder.path;
-}
-
 void BM_SettingsLoadAndSave(benchmark::State &state)
 {
     CurrentDirGuard back;
-    if (!start_library() || bench_folder().empty() || chdir(bench_folder().c_str()) != 0) {
+    const std::string &folder = program_scratch_folder();
+    if (!start_library() || folder.empty() || chdir(folder.c_str()) != 0) {
         state.SkipWithError("no library or no scratch folder");
         return;
     }

@@ -16,7 +16,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,13 +50,11 @@ ConfigSettings settings_of(const std::string &text)
     return settings;
 }
 
-bool is_saved(const std::vector<ConfigSetting> &saved, const ConfigSetting &setting)
+using Key = std::pair<std::u32string, std::u32string>;  // section, name
+
+Key key_of(const ConfigSetting &setting)
 {
-    for (const ConfigSetting &candidate : saved)
-        if (config_name_key(candidate.section) == config_name_key(setting.section) &&
-            config_name_key(candidate.name) == config_name_key(setting.name))
-            return true;
-    return false;
+    return Key(config_name_key(setting.section), config_name_key(setting.name));
 }
 
 void stop(const char *why)
@@ -72,6 +72,9 @@ void check_save(const std::string &text, const CInputController &controller)
     if (lines.edit(edited, why) != 0)
         stop(("was refused: " + why).c_str());
     const ConfigSettings before = settings_of(text), after = settings_of(lines.changes() ? edited : text);
+    std::set<Key> saved_keys;
+    for (const ConfigSetting &setting : saved)
+        saved_keys.insert(key_of(setting));
     for (const ConfigSetting &setting : saved) {
         const std::string *read = after.find(setting.section, setting.name);
         if (!read || *read != setting.value)
@@ -79,11 +82,11 @@ void check_save(const std::string &text, const CInputController &controller)
     }
     for (const ConfigSetting &setting : before.all()) {
         const std::string *read = after.find(setting.section, setting.name);
-        if (!is_saved(saved, setting) && (!read || *read != setting.value))
+        if (!saved_keys.count(key_of(setting)) && (!read || *read != setting.value))
             stop("changed a setting it did not set");
     }
     for (const ConfigSetting &setting : after.all())
-        if (!before.find(setting.section, setting.name) && !is_saved(saved, setting))
+        if (!before.find(setting.section, setting.name) && !saved_keys.count(key_of(setting)))
             stop("added a setting it did not set");
 }
 

@@ -151,7 +151,7 @@ int run_in_child(const std::function<int()> &body)
     return WEXITSTATUS(status);
 }
 
-bool limit_memory_growth(size_t bytes)
+bool limit_address_space_growth(size_t bytes)
 {
     FILE *status = fopen("/proc/self/statm", "r");
     unsigned long pages = 0;

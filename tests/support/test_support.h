@@ -47,7 +47,7 @@ int run_in_child(const std::function<int()> &body);
 // threads should all allocate from one arena (mallopt(M_ARENA_MAX, 1) before
 // the library starts): a thread's first allocation may set aside 64 MB of
 // address space for an arena of its own, which the limit would count.
-bool limit_memory_growth(size_t bytes);
+bool limit_address_space_growth(size_t bytes);
 
 // A fresh empty folder in the temporary folder that TMPDIR names (else /tmp).
 // It goes with all it holds at the end of the test (support/scratch_folders.h).

@@ -455,7 +455,7 @@ TEST_F(ConfigFileTest, AnEditTheLibraryWouldNotReadBackIsRefusedAndNothingIsWrit
         {"ROLVI_CONTROLLER", "a=b", "5", "would read it back as \"a\" = \"b = 5\""},
         {"ROLVI_CONTROLLER", "a#b", "5", "would read it back as \"a\" = \"#b = 5\""},
         {"ROLVI_CONTROLLER", "", "5", "would read it back as a comment"},
-        {"ROLVI_CONTROLLER", "[x]", "5", "line \"[x]\" that holds no setting"},
+        {"ROLVI_CONTROLLER", "[x]", "5", "the edit left \"[x]\" without a setting"},
         {"ROLVI_CONTROLLER", "[x", "5", "a name that begins with '[' in every section"},
         {"ROLVI CONTROLLER", "use_mouse", "1", "the section \"[ROLVI CONTROLLER]\": the library would not read it back"},
         {"A=B", "use_mouse", "1", "the section \"[A=B]\": the library would not read it back"},
@@ -638,7 +638,7 @@ TEST_F(ConfigFileDeathTest, SettingsLargerThanMemoryAllowsAreAFailedLoadOrSaveAn
     for (size_t room : {size / 2, size * 5 / 2}) {
         EXPECT_EXIT(
             {
-                if (!limit_memory_growth(room))
+                if (!limit_address_space_growth(room))
                     _exit(LIMIT);
                 CInputController controller;
                 load_player_configuration(controller);
@@ -654,14 +654,14 @@ TEST_F(ConfigFileDeathTest, SettingsLargerThanMemoryAllowsAreAFailedLoadOrSaveAn
     }
     EXPECT_EXIT(
         {
-            if (!limit_memory_growth(size / 2))
+            if (!limit_address_space_growth(size / 2))
                 _exit(LIMIT);
             _exit(edit_config_file("rolvi.cfg", save) != ENOMEM ? RESULT : !file_holds("rolvi.cfg", text) ? FILE : 0);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
-            if (!limit_memory_growth(size * 5 / 2))
+            if (!limit_address_space_growth(size * 5 / 2))
                 _exit(LIMIT);
             _exit(edit_config_file("rolvi.cfg", save) != 0 ? RESULT : !file_holds("rolvi.cfg", saved) ? FILE : 0);
         },

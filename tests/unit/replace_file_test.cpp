@@ -723,9 +723,9 @@ TEST_F(ReplaceFileTest, TheScratchFileOfAnotherUsersRunningProcessStays)
     int ready[2], hold[2];
     ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
-    pid_t theirs = -1;
+    pid_t theirs = -1, child = -1;
     if (geteuid() == 0 && sees_every_user()) {
-        theirs = fork();
+        theirs = child = fork();
         if (theirs == 0) {
             // Runs as nobody until the test lets go of `hold`.
             close(hold[1]);
@@ -749,8 +749,8 @@ TEST_F(ReplaceFileTest, TheScratchFileOfAnotherUsersRunningProcessStays)
         result = run_as_ordinary_user([&] { return replace_file(path("rolvi.cfg").c_str(), "new"); });
     }
     close(hold[1]);
-    if (theirs > 1)
-        waitpid(theirs, nullptr, 0);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
     if (theirs < 0)
         GTEST_SKIP() << "needs a process of another user: root's rights, or a first process of another user";
 

@@ -139,8 +139,8 @@ int edit_file(const char *file, const std::function<void()> &edit)
 {
     const ConfigSettings set = settings_set_by(edit);
     if (!set.empty_sections().empty()) {
-        CTraceLog().add("%s: not saved: the edit made a line \"%s\" that holds no setting: the library takes a "
-                        "name in brackets for a section header",
+        CTraceLog().add("%s: not saved: the edit left \"%s\" without a setting (the library reads a name in "
+                        "brackets as a section header, and takes an emptied setting away)",
                         file, set.empty_sections().front().c_str());
         return EINVAL;
     }
