@@ -62,6 +62,11 @@ int close_a_duplicate(int fd)
     return close(duplicate) != 0 ? errno : 0;
 }
 
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 std::string folder_of(const std::string &path)
 {
     size_t slash = path.rfind('/');

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -22,6 +24,9 @@ int write_all(int fd, const void *bytes, size_t size);
 // closing a duplicate of `fd` shows it while the file stays open (and
 // locked). 0 or the errno.
 int close_a_duplicate(int fd);
+
+// Whether two statuses are of the same file.
+bool same_file(const struct stat &a, const struct stat &b);
 
 // The folder part of `path` with its final slash, or "" for a bare name.
 std::string folder_of(const std::string &path);

@@ -13,11 +13,6 @@ namespace {
 // The links a path may lead through, as the kernel counts them.
 const int MOST_LINKS = 40;
 
-bool same_file(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 std::string name_of_open_file(int fd, const struct stat &status)
 {
     const std::string link = "/proc/self/fd/" + std::to_string(fd);

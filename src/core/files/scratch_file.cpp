@@ -53,11 +53,6 @@ bool runs(pid_t pid)
     return pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH;
 }
 
-bool same_file(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // A folder whose entries can be added but not removed nor renamed.
 bool only_takes_new_names(const std::string &folder)
 {
