@@ -166,7 +166,8 @@ int run_as_ordinary_user(const std::function<int()> &body)
 
 bool give_to_another_user(const std::string &path)
 {
-    return chown(path.c_str(), NOBODY, (gid_t)-1) == 0;
+    // Tests run as nobody have no other user to give a file to.
+    return geteuid() != NOBODY && chown(path.c_str(), NOBODY, (gid_t)-1) == 0;
 }
 
 namespace {

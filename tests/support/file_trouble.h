@@ -28,7 +28,7 @@ int run_as_ordinary_user(const std::function<int()> &body);
 
 // Gives the file or folder `path` to another user than the one running the
 // tests (nobody), keeping its group. False where the tests may not give a
-// file away: only root may.
+// file away (only root may) or run as nobody themselves.
 bool give_to_another_user(const std::string &path);
 
 // Why a test that needs another user's file is skipped where none can be made.

@@ -351,7 +351,7 @@ TEST_F(ReplaceFileTest, WhatCannotBeCopiedWholeIsSavedInPlace)
         if (chown_case) {
             write_file(file, "old");
             if (!give_to_another_user(file)) {
-                skipped = NEEDS_ANOTHER_USER;
+                skipped = std::string(NEEDS_ANOTHER_USER) + " (the fchown cases)";
                 continue;
             }
         }
