@@ -1,7 +1,8 @@
-// Loads a settings file as the game does at start, or loads it and saves one
-// changed value as the options do, once, and prints what came of it and the
-// time it took: run under /usr/bin/time -v for the peak memory, and under
-// `ulimit -v` to see a want of memory met.
+// Loads a settings file as the game does at start, or saves one changed value
+// into it as the options do, once, and prints what came of it and the time it
+// took; the game's trace goes to tracelog.txt in the current folder. Run under
+// /usr/bin/time -v for the peak memory, and under `ulimit -v` to see a want of
+// memory met.
 //   rolvi_settings_file load|save FILE
 // Needs no display.
 
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     }
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
         return 2;
+    trace_disabled = false;
     const char section[] = "ROLVI_CONTROLLER";
     CInputController controller;
     double start = seconds();
