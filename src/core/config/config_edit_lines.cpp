@@ -114,7 +114,8 @@ void ConfigEditLines::plan(size_t index, std::vector<const ConfigSetting *> &add
         if (after.inserted.empty() && !has_break)
             after.inserted = usual_break;
         after.written.push_back({after.inserted.size(), &setting, ""});
-        after.inserted += setting_text(setting) + (has_break ? text.substr(line.end, line.next - line.end) : usual_break);
+        const std::string line_break = has_break ? text.substr(line.end, line.next - line.end) : usual_break;
+        after.inserted += setting_text(setting) + line_break;
     } else if (setting.section.empty()) {
         Splice &top = splice_at(mark, Splice::TOP);
         top.written.push_back({top.inserted.size(), &setting, ""});
@@ -140,11 +141,13 @@ void ConfigEditLines::end_with_new_sections(const std::vector<const ConfigSettin
 {
     if (added.empty())
         return;
-    const bool appended_after_last = line_count > 0 && std::any_of(splices.begin(), splices.end(), [&](const Splice &s) {
-                                         return s.order == Splice::AFTER_LINE && s.at == last_line.next;
-                                     });
-    bool ends_with_break = line_count == 0 || last_line.next > last_line.end || appended_after_last;
-    bool ends_with_empty_line = line_count == 0 ? splices.empty() : !appended_after_last && last_line.begin == last_line.end;
+    const bool appended_after_last =
+        line_count > 0 && std::any_of(splices.begin(), splices.end(), [&](const Splice &splice) {
+            return splice.order == Splice::AFTER_LINE && splice.at == last_line.next;
+        });
+    const bool ends_with_break = line_count == 0 || last_line.next > last_line.end || appended_after_last;
+    bool ends_with_empty_line =
+        line_count == 0 ? splices.empty() : !appended_after_last && last_line.begin == last_line.end;
     Splice &end = splice_at(text.size(), Splice::END);
     if (!ends_with_break)
         end.inserted += usual_break;
