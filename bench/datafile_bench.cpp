@@ -92,12 +92,7 @@ void report(benchmark::State &state, const std::vector<double> &library, const s
 // The folder the generated files live in, removed when the program ends.
 const std::string &bench_folder()
 {
-    static struct Folder {
-        Folder() : path(make_scratch_folder()) {}
-        ~Folder() { remove_scratch_root(); }
-        std::string path;
-    } folder;
-    return folder.path;
+    return program_scratch_folder();
 }
 
 // A file of the bench folder, made by `make` when first asked for; empty when

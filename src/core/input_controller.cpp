@@ -1,5 +1,7 @@
 #include "core/input_controller.h"
 
+#include "core/config/clamped_config_int.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -268,15 +270,16 @@ void CInputController::save_configuration(const char *section)
 void CInputController::load_configuration(const char *section)
 {
     // Values are kept as read, even odd ones, so that saving writes back what
-    // the file held; reading the devices guards against them.
-    use_keyboard = get_config_int(section, "use_keyboard", use_keyboard ? 1 : 0) != 0;
-    use_joystick = get_config_int(section, "use_joystick", use_joystick ? 1 : 0) != 0;
-    use_mouse = get_config_int(section, "use_mouse", use_mouse ? 1 : 0) != 0;
+    // the file held; reading the devices guards against them. A number beyond
+    // an int reads as the nearest int, not as whatever bits of it fit.
+    use_keyboard = get_clamped_config_int(section, "use_keyboard", use_keyboard ? 1 : 0) != 0;
+    use_joystick = get_clamped_config_int(section, "use_joystick", use_joystick ? 1 : 0) != 0;
+    use_mouse = get_clamped_config_int(section, "use_mouse", use_mouse ? 1 : 0) != 0;
     char name[32];
     for (int slot = 0; slot < CONTROLLER_KEY_SLOTS; slot++) {
         key_slot_name(name, sizeof name, slot);
-        key_val[slot] = get_config_int(section, name, key_val[slot]);
+        key_val[slot] = get_clamped_config_int(section, name, key_val[slot]);
     }
-    joy_num = get_config_int(section, "joy_num", joy_num);
-    mouse_sens = get_config_int(section, "mouse_sens", mouse_sens);
+    joy_num = get_clamped_config_int(section, "joy_num", joy_num);
+    mouse_sens = get_clamped_config_int(section, "mouse_sens", mouse_sens);
 }

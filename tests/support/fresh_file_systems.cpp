@@ -17,6 +17,8 @@
 const char NEEDS_ROOT_TO_MOUNT[] =
     "needs root's rights (CAP_SYS_ADMIN) outside a chroot, or a user namespace of its own, to mount";
 const char NEEDS_ROOT_FOR_SECOND_USER[] = "needs root's rights to act as a second user";
+const char NEEDS_ROOT_FOR_PROCESS_NAMESPACE[] =
+    "needs root's rights (CAP_SYS_ADMIN), or a user namespace of its own, for a process namespace";
 const char NEEDS_ROOT_TO_MOUNT_NOSYMFOLLOW[] =
     "needs root's rights (CAP_SYS_ADMIN) outside a chroot, or a user namespace of its own, to mount, and a kernel "
     "that mounts nosymfollow (Linux 5.10 or later)";
@@ -184,6 +186,16 @@ int run_where_the_kernel_follows_no_links(const std::string &mount_point, const 
             !follows_no_links(mount_point))
             return TROUBLE_NOT_MADE;
         return as_the_user(body);
+    });
+}
+
+int run_in_own_process_namespace(const std::function<int()> &body)
+{
+    return run_in_child([&] {
+        if (unshare(CLONE_NEWPID) != 0 && !(own_user_namespace() && unshare(CLONE_NEWPID) == 0))
+            return TROUBLE_NOT_MADE;
+        // The namespace takes the copy's next child as its first process.
+        return run_in_child(body);
     });
 }
 

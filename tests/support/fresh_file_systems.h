@@ -38,6 +38,11 @@ int run_where_the_kernel_follows_no_links(const std::string &mount_point, const 
 // copy's (no file can be given to nobody there).
 bool sees_every_user();
 
+// As the first process of a process namespace of its own, as in a container:
+// no process of the machine's namespace is seen from there (a kill of one
+// answers ESRCH).
+int run_in_own_process_namespace(const std::function<int()> &body);
+
 // As user and group nobody, who owns none of the test's files.
 int run_as_nobody_user(const std::function<int()> &body);
 
@@ -45,6 +50,7 @@ int run_as_nobody_user(const std::function<int()> &body);
 extern const char NEEDS_ROOT_TO_MOUNT[];
 extern const char NEEDS_ROOT_FOR_SECOND_USER[];
 extern const char NEEDS_ROOT_TO_MOUNT_NOSYMFOLLOW[];
+extern const char NEEDS_ROOT_FOR_PROCESS_NAMESPACE[];
 
 // Fills what is left of the file system that holds `folder`, with a file
 // named "filler" in it.

@@ -137,6 +137,16 @@ std::string make_scratch_folder()
     return mkdtemp(&pattern[0]) ? pattern : std::string();
 }
 
+const std::string &program_scratch_folder()
+{
+    static struct Folder {
+        Folder() : path(make_scratch_folder()) {}
+        ~Folder() { remove_scratch_root(); }
+        std::string path;
+    } folder;
+    return folder.path;
+}
+
 void remove_scratch_folders()
 {
     if (!root_is_ours)

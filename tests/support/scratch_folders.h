@@ -21,6 +21,11 @@ std::string make_scratch_folder();
 // for such folders and removed with the rest. Empty text when none can be made.
 std::string make_scratch_folder_others_reach();
 
+// One scratch folder for the whole of a program that is no test (a
+// benchmark's files, made once and used by several benchmarks), removed with
+// the common folder when the program ends.
+const std::string &program_scratch_folder();
+
 // Removes every scratch folder made so far, also read-only ones and what
 // they hold. Only in the process that made the common folder.
 void remove_scratch_folders();

@@ -10,12 +10,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -147,6 +149,18 @@ int run_in_child(const std::function<int()> &body)
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+bool limit_address_space_growth(size_t bytes)
+{
+    FILE *status = fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    bool read = status && fscanf(status, "%lu", &pages) == 1;
+    if (status)
+        fclose(status);
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = pages * sysconf(_SC_PAGESIZE) + bytes;
+    return read && setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 std::string make_temp_dir()

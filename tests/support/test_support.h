@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ ProcessResult run_process(const std::vector<std::string> &argv, const std::strin
 // when the copy did not exit normally. The copy leaves with _exit, so none of
 // the library's shut-down runs there; `body` must not use the display.
 int run_in_child(const std::function<int()> &body);
+
+// Lets this process's address space grow by no more than `bytes` from now on;
+// false where it cannot. For a death test's child, started afresh, whose
+// threads should all allocate from one arena (mallopt(M_ARENA_MAX, 1) before
+// the library starts): a thread's first allocation may set aside 64 MB of
+// address space for an arena of its own, which the limit would count.
+bool limit_address_space_growth(size_t bytes);
 
 // A fresh empty folder in the temporary folder that TMPDIR names (else /tmp).
 // It goes with all it holds at the end of the test (support/scratch_folders.h).

@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -185,12 +187,12 @@ TEST_F(ConfigFileTest, ASaveRewritesOnlyTheValuesThatChanged)
     struct Case {
         std::string given, saved;
     } cases[] = {
-        // Line breaks, blanks, bytes that are not UTF-8 and notes stay; a
-        // value with a note after it reads as the same number.
-        {"\t[OTHER]\r\n\tname\t=  Jos\xE9 # Latin-1\r\n\r\n[ROLVI_CONTROLLER]\r\nuse_mouse=0   # broken\r\n"
-         "  use_keyboard =\t1\r\nmouse_sens = 25 # slow\r\n",
-         "\t[OTHER]\r\n\tname\t=  Jos\xE9 # Latin-1\r\n\r\n[ROLVI_CONTROLLER]\r\nuse_mouse=1   # broken\r\n"
-         "  use_keyboard =\t1\r\nmouse_sens = 25 # slow\r\n"},
+        // Line breaks, blanks, bytes that are not UTF-8 and lines of other
+        // settings stay.
+        {"\t[OTHER]\r\n\tname\t=  Jos\xE9 # Latin-1\r\n\r\n[ROLVI_CONTROLLER]\r\nuse_mouse=0   \r\n"
+         "  use_keyboard =\t1\r\nmouse_sens\t25\r\n",
+         "\t[OTHER]\r\n\tname\t=  Jos\xE9 # Latin-1\r\n\r\n[ROLVI_CONTROLLER]\r\nuse_mouse=1   \r\n"
+         "  use_keyboard =\t1\r\nmouse_sens\t25\r\n"},
         {"[ROLVI_CONTROLLER]\ruse_mouse = 1\ruse_keyboard = 1\r# mine\r\r[OTHER]\rx = 1",
          "[ROLVI_CONTROLLER]\ruse_mouse = 1\ruse_keyboard = 1\rmouse_sens = 25\r# mine\r\r[OTHER]\rx = 1"},
         // A missing section goes at the end, after an empty line.
@@ -216,10 +218,32 @@ TEST_F(ConfigFileTest, ASaveRewritesOnlyTheValuesThatChanged)
         EXPECT_EQ(get_config_int("ROLVI_CONTROLLER", "mouse_sens", 0), 25) << c.given;
     }
 
-    // A setting that the edit removes takes its line with it.
-    write_file("rolvi.cfg", "[OTHER]\r\nx = 1\r\ny = 2\r\n");
-    ASSERT_EQ(edit_config_file("rolvi.cfg", [] { set_config_string("OTHER", "x", nullptr); }), 0);
-    EXPECT_EQ(read_file("rolvi.cfg"), "[OTHER]\r\ny = 2\r\n");
+}
+
+// The library reads no note after a value: in "spr = wall # picture" the
+// value is "wall # picture". A save rewrites the whole of it wherever that is
+// not what was set, and keeps the indent, the spacing around '=', the
+// trailing blanks and the line break.
+TEST_F(ConfigFileTest, ANoteAfterAValueIsPartOfTheValueASaveSets)
+{
+    struct Case {
+        std::string line, set, saved;
+    } cases[] = {
+        {"spr = my_wall # picture\n", "TILE_STONE_BMP", "spr = TILE_STONE_BMP\n"},
+        {"spr = old # note\n", "old", "spr = old\n"},
+        {"\tspr\t=\told  #note \t\r\n", "new", "\tspr\t=\tnew \t\r\n"},
+        {"spr=#picture", "wall", "spr=wall"},
+        {"spr = a # b\n", "a # b", "spr = a # b\n"},
+        {"spr = old\n", "old # new", "spr = old # new\n"},
+    };
+    for (const Case &c : cases) {
+        write_file("TILE_SET_CFG.TXT", "[TILE_1]\n" + c.line);
+        ASSERT_EQ(edit_config_file("TILE_SET_CFG.TXT", [&] { set_config_string("TILE_1", "spr", c.set.c_str()); }), 0)
+            << c.line;
+        EXPECT_EQ(read_file("TILE_SET_CFG.TXT"), "[TILE_1]\n" + c.saved) << c.line;
+        set_config_file("TILE_SET_CFG.TXT");
+        EXPECT_STREQ(get_config_string("TILE_1", "spr", ""), c.set.c_str()) << c.line;
+    }
 }
 
 std::string replaced(std::string text, const std::string &from, const std::string &to)
@@ -237,8 +261,9 @@ TEST_F(ConfigFileTest, ASaveThatChangesNoValueWritesNothing)
     save_player_configuration(defaults);
     // As an editor of the player's left it.
     std::string text = "# caf\xE9\r\n" + replaced(replaced(read_file("rolvi.cfg"), "\n", "\r\n"), " = ", "\t=  ");
-    text = replaced(text, "use_mouse\t=  1", "use_mouse = 1 # broken");
-    ASSERT_NE(text.find("# broken"), std::string::npos) << text;
+    // Blanks after a value are no part of it.
+    text = replaced(text, "use_mouse\t=  1", "use_mouse = 1 \t ");
+    ASSERT_NE(text.find("1 \t "), std::string::npos) << text;
     write_file("rolvi.cfg", text);
     const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, "rolvi.cfg", long_ago, 0), 0);
@@ -345,15 +370,6 @@ TEST_F(ConfigFileTest, ASaveWithoutProcSavesTheSettingsOrSaysItFailed)
     EXPECT_TRUE(result == SAVED || result == FAILED_AND_KEPT) << result;
 }
 
-// Whether `read` is `expected`, or `expected` with a note after it.
-bool reads_as(const std::string &read, const std::string &expected)
-{
-    if (read.compare(0, expected.size(), expected) != 0)
-        return false;
-    const size_t note = read.find_first_not_of(" \t", expected.size());
-    return read.size() == expected.size() || (note > expected.size() && note != std::string::npos && read[note] == '#');
-}
-
 std::string header_of(const std::string &section)
 {
     return section.empty() ? section : "[" + section + "]";
@@ -370,7 +386,7 @@ TEST_F(ConfigFileTest, WhatASaveWroteReadsBackAsTheEditLeftTheSettings)
         "y = " + std::string(250, 'v') + EURO + " # n", std::string(252, ' ') + EURO + "x = 9"};
     const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\n\r"};
     const std::vector<std::string> sections = {"", "A", "B", "C"}, names = {"x", "y", "z", "n"};
-    const std::vector<std::string> values = {"1", "8", "a b", "caf\xC3\xA9"};
+    const std::vector<std::string> values = {"1", "8", "a b", "caf\xC3\xA9", "3 # n"};
     std::mt19937 random(23);
     auto any = [&](const std::vector<std::string> &from) { return from[random() % from.size()]; };
     for (int round = 0; round < 300; round++) {
@@ -405,7 +421,7 @@ TEST_F(ConfigFileTest, WhatASaveWroteReadsBackAsTheEditLeftTheSettings)
         const std::string shown = testing::PrintToString(text) + " saved as " + testing::PrintToString(read_file("rolvi.cfg"));
         for (const ConfigSetting &edit : edits) {
             const std::string *read = after.find(header_of(edit.section), edit.name);
-            ASSERT_TRUE(read && reads_as(*read, *edited_value(header_of(edit.section), edit.name)))
+            ASSERT_TRUE(read && *read == *edited_value(header_of(edit.section), edit.name))
                 << shown << ": " << edit.section << " " << edit.name;
         }
         for (const ConfigSetting &setting : before.all()) {
@@ -416,6 +432,57 @@ TEST_F(ConfigFileTest, WhatASaveWroteReadsBackAsTheEditLeftTheSettings)
         for (const ConfigSetting &setting : after.all())
             ASSERT_TRUE(before.find(setting.section, setting.name) || edited_value(setting.section, setting.name))
                 << shown << ": " << setting.section << " " << setting.name;
+    }
+}
+
+// The edit is the door of every setting: one that the library would not read
+// back as it was set, where it would stand, is refused with its reason, and
+// nothing of the edit is written.
+TEST_F(ConfigFileTest, AnEditTheLibraryWouldNotReadBackIsRefusedAndNothingIsWritten)
+{
+    const std::string old = "[ROLVI_CONTROLLER]\nuse_mouse = 0\ntitle = x\n";
+    const std::string cut = std::string(246, 'a') + EURO;  // where the line buffer ends, after "title = "
+    struct Case {
+        const char *section;
+        std::string name, value, read_back;
+    } cases[] = {
+        {"ROLVI_CONTROLLER", "title", "a\nz = 9", "\"title\" = \"a\\nz = 9\": the library would read it back as \"title\" = \"a\""},
+        {"ROLVI_CONTROLLER", "title", "a\rb", "would read it back as \"title\" = \"a\""},
+        {"ROLVI_CONTROLLER", "title", " 5", "would read it back as \"title\" = \"5\""},
+        {"ROLVI_CONTROLLER", "new", "5\t", "would read it back as \"new\" = \"5\""},
+        {"ROLVI_CONTROLLER", "new", "=5", "would read it back as \"new\" = \"5\""},
+        {"ROLVI_CONTROLLER", "new name", "5", "would read it back as \"new\" = \"name = 5\""},
+        {"ROLVI_CONTROLLER", "a=b", "5", "would read it back as \"a\" = \"b = 5\""},
+        {"ROLVI_CONTROLLER", "a#b", "5", "would read it back as \"a\" = \"#b = 5\""},
+        {"ROLVI_CONTROLLER", "", "5", "would read it back as a comment"},
+        {"ROLVI_CONTROLLER", "[x]", "5", "the edit left \"[x]\" without a setting"},
+        {"ROLVI_CONTROLLER", "[x", "5", "a name that begins with '[' in every section"},
+        {"ROLVI CONTROLLER", "use_mouse", "1", "the section \"[ROLVI CONTROLLER]\": the library would not read it back"},
+        {"A=B", "use_mouse", "1", "the section \"[A=B]\": the library would not read it back"},
+        {"ROLVI_CONTROLLER", "title", "caf\xED\xA0\x80", "would read it back as \"title\" = \"caf\""},
+        {"ROLVI_CONTROLLER", "title", cut, "would read it back as \"title\" = \"" + std::string(80, 'a')},
+    };
+    for (const Case &c : cases) {
+        write_file("rolvi.cfg", old);
+        const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, "rolvi.cfg", long_ago, 0), 0);
+        unlink("tracelog.txt");
+        trace_disabled = false;
+
+        EXPECT_EQ(edit_config_file("rolvi.cfg",
+                                   [&] {
+                                       set_config_int("ROLVI_CONTROLLER", "use_mouse", 1);
+                                       set_config_string(c.section, c.name.c_str(), c.value.c_str());
+                                   }),
+                  EINVAL)
+            << c.name;
+        struct stat after;
+        ASSERT_EQ(stat("rolvi.cfg", &after), 0);
+        EXPECT_EQ(read_file("rolvi.cfg"), old) << c.name;
+        EXPECT_EQ(after.st_mtim.tv_sec, long_ago[1].tv_sec) << c.name;
+        EXPECT_EQ(trace().rfind("rolvi.cfg: not saved: ", 0), 0u) << trace();
+        EXPECT_NE(trace().find(c.read_back), std::string::npos) << trace();
+        trace_disabled = true;
     }
 }
 
@@ -430,9 +497,6 @@ TEST_F(ConfigFileTest, AnEditKeepsEveryCharacterOfAValidFile)
 
     ASSERT_EQ(edit_config_file("rolvi.cfg",
                                [] {
-                                   // The name as the library read it goes back unchanged.
-                                   std::string read = get_config_string("ROLVI_CONTROLLER", "name", "");
-                                   set_config_string("ROLVI_CONTROLLER", "name", read.c_str());
                                    set_config_int("ROLVI_CONTROLLER", "use_mouse", 1);
                                    set_config_string("ROLVI_CONTROLLER", "title", "short");
                                }),
@@ -504,6 +568,104 @@ TEST_F(ConfigFileTest, AnEditThatCannotBeWrittenWholeKeepsTheOldFile)
         GTEST_SKIP() << NEEDS_SECCOMP_LISTENER;
     EXPECT_EQ(result, ENOSPC);
     EXPECT_EQ(read_file("rolvi.cfg"), old);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the file holds `text`, read a piece at a time: a test under a
+// memory limit has no room for a second copy.
+bool file_holds(const char *path, const std::string &text)
+{
+    FILE *file = fopen(path, "rb");
+    if (!file)
+        return false;
+    char piece[65536];
+    size_t at = 0, got;
+    bool same = true;
+    while (same && (got = fread(piece, 1, sizeof piece, file)) > 0) {
+        same = at + got <= text.size() && text.compare(at, got, piece, got) == 0;
+        at += got;
+    }
+    fclose(file);
+    return same && at == text.size();
+}
+
+// Started afresh, with every thread on one allocator arena, so that a limit
+// on the address space counts what the settings take (support/test_support.h).
+class ConfigFileDeathTest : public ConfigFileTest {
+protected:
+    void SetUp() override
+    {
+        mallopt(M_ARENA_MAX, 1);
+        ConfigFileTest::SetUp();
+    }
+};
+
+// A settings file larger than memory allows is a failed load or a failed save
+// with its reason, never the end of the game: the controller keeps its
+// defaults, the file stays as it was. An edit needs about twice the file's
+// size: its text and the edited text.
+TEST_F(ConfigFileDeathTest, SettingsLargerThanMemoryAllowsAreAFailedLoadOrSaveAndTheFileStays)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
+#endif
+    const size_t size = 24 << 20;
+    CInputController mouse_off;
+    mouse_off.set_mouse_sensitivity(25);
+    const auto save = [&] { mouse_off.save_configuration("ROLVI_CONTROLLER"); };
+    ASSERT_EQ(edit_config_file("rolvi.cfg", save), 0);
+    // Mostly notes, with the player's section at the end.
+    std::string text;
+    text.reserve(size + 1000);
+    while (text.size() < size)
+        text += "# " + std::string(97, 'n') + "\n";
+    text += read_file("rolvi.cfg");
+    const std::string saved = replaced(text, "use_mouse = 1", "use_mouse = 0");
+    mouse_off.use_mouse = false;
+    write_file("rolvi.cfg", text);
+    trace_disabled = false;
+    // In each child: 1 when the memory limit cannot be set, 2 for a wrong
+    // result, 3 for a file changed, 4 for no reason in the trace.
+    enum { LIMIT = 1, RESULT = 2, FILE = 3, REASON = 4 };
+    const std::string reason = "rolvi.cfg: not read: Cannot allocate memory\n";
+
+    // No room to read the file; room for it and for its edit, but not for what
+    // the library keeps of its 250,000 lines besides: the load fails, and no
+    // memory is lost to it, which the save after it needs.
+    for (size_t room : {size / 2, size * 5 / 2}) {
+        EXPECT_EXIT(
+            {
+                if (!limit_address_space_growth(room))
+                    _exit(LIMIT);
+                CInputController controller;
+                load_player_configuration(controller);
+                if (controller.get_mouse_sensitivity() != 10)
+                    _exit(RESULT);
+                _exit(!file_holds("rolvi.cfg", text) ? FILE
+                      : trace() != reason            ? REASON
+                      : room > size && edit_config_file("rolvi.cfg", save) != 0 ? RESULT
+                                                                                : 0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << room;
+    }
+    EXPECT_EXIT(
+        {
+            if (!limit_address_space_growth(size / 2))
+                _exit(LIMIT);
+            _exit(edit_config_file("rolvi.cfg", save) != ENOMEM ? RESULT : !file_holds("rolvi.cfg", text) ? FILE : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            if (!limit_address_space_growth(size * 5 / 2))
+                _exit(LIMIT);
+            _exit(edit_config_file("rolvi.cfg", save) != 0 ? RESULT : !file_holds("rolvi.cfg", saved) ? FILE : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -948,19 +948,6 @@ TEST_F(DatafileCheckTest, LoadsLeaveNoDescriptorOpen)
     EXPECT_EQ(open_descriptors(), before);
 }
 
-// Lets this process's address space grow by no more than `bytes` from now on.
-bool limit_address_space_growth(size_t bytes)
-{
-    FILE *status = fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    bool read = status && fscanf(status, "%lu", &pages) == 1;
-    if (status)
-        fclose(status);
-    rlimit limit;
-    limit.rlim_cur = limit.rlim_max = pages * sysconf(_SC_PAGESIZE) + bytes;
-    return read && setrlimit(RLIMIT_AS, &limit) == 0;
-}
-
 // A limit on the address space counts the 64 MB that a thread's first
 // allocation may set aside for an allocator arena of its own, whenever the
 // library's threads come to make it: in these tests, started afresh, every

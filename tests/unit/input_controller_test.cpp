@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -346,6 +347,26 @@ TEST_F(InputConfigurationTest, FileWithoutTheSectionChangesNothing)
     CInputController before = c;
     c.load_configuration("ROLVI_CONTROLLER");
     expect_same(before, c);
+}
+
+// The library's reading of an integer keeps whatever bits of a larger number
+// fit: 99999999999 would be 1215752191, and 4294967296 would switch a device
+// off. Each number reads as the nearest int instead.
+TEST_F(InputConfigurationTest, NumbersBeyondAnIntReadAsTheNearestInt)
+{
+    use_file("[ROLVI_CONTROLLER]\nmouse_sens = 99999999999\njoy_num = -99999999999\nkey_val_0 = 0x100000054\n"
+             "key_val_1 = -4294967211\nuse_mouse = 4294967296\nuse_keyboard = 0x100000000\n"
+             "use_joystick = 18446744073709551616\n");
+    CInputController c;
+    c.use_mouse = c.use_keyboard = c.use_joystick = false;
+    c.load_configuration("ROLVI_CONTROLLER");
+    EXPECT_EQ(c.get_mouse_sensitivity(), INT_MAX);
+    EXPECT_EQ(c.get_joystick_number(), INT_MIN);
+    EXPECT_EQ(c.get_key(0), INT_MAX);
+    EXPECT_EQ(c.get_key(1), INT_MIN);
+    EXPECT_TRUE(c.use_mouse);
+    EXPECT_TRUE(c.use_keyboard);
+    EXPECT_TRUE(c.use_joystick);
 }
 
 // A hand-edited file may hold anything; the controller must never read

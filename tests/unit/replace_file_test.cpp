@@ -9,7 +9,11 @@
 
 #include <acl/libacl.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,10 +21,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -323,21 +329,44 @@ TEST_F(ReplaceFileTest, AFailedInPlaceSaveLeavesTheOldFileExactly)
     }
 }
 
-// A file no new file can take the place of whole is rewritten in place: here
-// one whose attributes cannot be set on another file.
+// A file no new file can take the place of whole is rewritten in place: one
+// whose attributes cannot be set on another file, or another user's that may
+// not be given back to its owner (EPERM; EINVAL where the owner has no id in
+// the saver's user namespace).
 TEST_F(ReplaceFileTest, WhatCannotBeCopiedWholeIsSavedInPlace)
 {
-    if (plant_permissions(path("kept.cfg")) == NOT_SUPPORTED)
-        GTEST_SKIP() << "the temporary folder's file system keeps no ACL or user attributes";
-    const std::string before = permissions_of(path("kept.cfg"));
-    const ino_t inode = status_of(path("kept.cfg")).st_ino;
+    struct Case {
+        const char *call;
+        int error;
+    } cases[] = {{"fsetxattr", EPERM}, {"fchown", EPERM}, {"fchown", EINVAL}};
+    std::string skipped;
+    for (const Case &c : cases) {
+        const std::string file = path("kept.cfg");
+        unlink(file.c_str());
+        const bool chown_case = strcmp(c.call, "fchown") == 0;
+        if (!chown_case && plant_permissions(file) == NOT_SUPPORTED) {
+            skipped = "the temporary folder's file system keeps no ACL or user attributes";
+            continue;
+        }
+        if (chown_case) {
+            write_file(file, "old");
+            if (!give_to_another_user(file)) {
+                skipped = std::string(NEEDS_ANOTHER_USER) + " (the fchown cases)";
+                continue;
+            }
+        }
+        const std::string before = permissions_of(file);
+        const ino_t inode = status_of(file).st_ino;
 
-    EXPECT_EQ(run_with_failing_call("fsetxattr", EPERM, [&] { return replace_file(path("kept.cfg").c_str(), "new"); }),
-              0);
-    EXPECT_EQ(read_file(path("kept.cfg")), "new");
-    EXPECT_EQ(status_of(path("kept.cfg")).st_ino, inode);
-    EXPECT_EQ(permissions_of(path("kept.cfg")), before);
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"kept.cfg"});
+        EXPECT_EQ(run_with_failing_call(c.call, c.error, [&] { return replace_file(file.c_str(), "new"); }), 0)
+            << c.call << " " << strerror(c.error);
+        EXPECT_EQ(read_file(file), "new") << c.call;
+        EXPECT_EQ(status_of(file).st_ino, inode) << c.call;
+        EXPECT_EQ(permissions_of(file), before) << c.call;
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"kept.cfg"}) << c.call;
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // Another user's file that the user may write, in a shared folder that is not
@@ -475,6 +504,10 @@ TEST_F(ReplaceFileTest, ALinkTheKernelDoesNotFollowDoesNotRedirectTheSave)
                                     "\nvictim.cfg holds old\nnames: new.cfg rolvi.cfg victim.cfg ");
 }
 
+// A scratch file whose process is gone and that no process holds is
+// abandoned. The first process always runs; a file still held is a save of a
+// process this one does not see (another container's); a name that only
+// looks like scratch is the player's.
 TEST_F(ReplaceFileTest, ScratchOfAKilledSaveGoesWithTheNextSave)
 {
     pid_t gone = fork();
@@ -484,16 +517,245 @@ TEST_F(ReplaceFileTest, ScratchOfAKilledSaveGoesWithTheNextSave)
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string dead = ".rolvi_save_" + std::to_string(gone);
     write_file(path("rolvi.cfg"), "old");
-    // The first process always runs; a name that only looks like scratch is
-    // the player's.
-    for (const std::string &name : {dead + "_0", dead + "_12", std::string(".rolvi_save_1_0"), dead + "_x"})
+    const std::vector<std::string> abandoned = {dead + "_0", dead + "_12"};
+    std::vector<std::string> kept = {".rolvi_save_1_0", dead + "_7", dead + "_x", dead + "_0.bak", dead + "_0x",
+                                     dead + "x_0", "rolvi.cfg"};
+    for (const std::string &name : abandoned)
         write_file(path(name), "scratch");
-
-    std::vector<std::string> kept = {".rolvi_save_1_0", dead + "_x", "rolvi.cfg"};
-    std::sort(kept.begin(), kept.end());
+    for (const std::string &name : kept)
+        write_file(path(name), "kept");
+    int held = open(path(dead + "_7").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     ASSERT_EQ(replace_file(path("rolvi.cfg").c_str(), "new"), 0);
+    close(held);
+    std::sort(kept.begin(), kept.end());
     EXPECT_EQ(names_in(dir), kept);
+}
+
+// A save of a name that does not exist yet, killed at any step before its
+// rename, leaves no file of that name, nor does one whose look at the name
+// fails: the new file appears whole or not at all. The next save takes the
+// scratch files of the killed ones away.
+TEST_F(ReplaceFileTest, ANewFileAppearsWholeOrNotAtAll)
+{
+    const std::vector<std::vector<const char *>> steps = {{"write"}, {"fsync"}, {"rename", "renameat", "renameat2"}};
+    for (const std::vector<const char *> &step : steps) {
+        int result = run_killed_at(step, [&] { return replace_file(path("new.map").c_str(), LEVEL); });
+        if (result == TROUBLE_NOT_MADE)
+            GTEST_SKIP() << "needs a seccomp filter";
+        EXPECT_EQ(result, -1) << "not killed at " << step[0];
+        EXPECT_FALSE(file_exists(path("new.map"))) << "killed at " << step[0];
+    }
+    EXPECT_EQ(run_with_failing_call("newfstatat", EIO, [&] { return replace_file(path("new.map").c_str(), LEVEL); }),
+              EIO);
+    EXPECT_FALSE(file_exists(path("new.map")));
+
+    ASSERT_EQ(replace_file(path("new.map").c_str(), LEVEL), 0);
+    EXPECT_EQ(read_file(path("new.map")), LEVEL);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"new.map"});
+}
+
+// The rename is on the disk only once its folder is synced: a sync that
+// fails is a failed save, of a new file as of an old one.
+TEST_F(ReplaceFileTest, AFolderSyncThatFailsIsAFailedSave)
+{
+    write_file(path("old.map"), "old");
+    for (const char *name : {"old.map", "new.map"}) {
+        int result = run_with_failing_folder_sync(EIO, [&] { return replace_file(path(name).c_str(), "saved"); });
+        if (result == TROUBLE_NOT_MADE)
+            GTEST_SKIP() << NEEDS_SECCOMP_LISTENER;
+        EXPECT_EQ(result, EIO) << name;
+    }
+}
+
+// A write may take fewer bytes than it was given; the rest goes with the next
+// one, for a renamed, an in-place and a new file alike.
+TEST_F(ReplaceFileTest, AWriteCutShortGoesOnWhereItStopped)
+{
+    write_file(path("plain.map"), "old");
+    write_hard_linked("linked.map", "old");
+    // No two pieces alike, so that a piece written twice shows.
+    std::string content;
+    for (int piece = 0; content.size() < 20000; piece++)
+        content += std::to_string(piece) + ",";
+    for (const char *name : {"plain.map", "linked.map", "new.map"}) {
+        int result = run_with_short_writes(dir, 1000, [&] { return replace_file(path(name).c_str(), content); });
+        if (result == TROUBLE_NOT_MADE)
+            GTEST_SKIP() << NEEDS_SECCOMP_LISTENER;
+        EXPECT_EQ(result, 0) << name;
+        EXPECT_TRUE(read_file(path(name)) == content) << name;
+    }
+}
+
+// A save into a pipe writes as any program's does: it waits while the pipe
+// is full, here for a reader that takes nothing before it is.
+TEST_F(ReplaceFileTest, APipeThatIsFullIsWaitedOn)
+{
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    int reader = open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    const std::string content(4 * (size_t)capacity, 'p');
+    std::atomic<bool> saved(false);
+    std::string got;
+    std::thread slow_reader([&] {
+        int held = 0;
+        while (!saved && (ioctl(reader, FIONREAD, &held) != 0 || held < capacity))
+            std::this_thread::yield();
+        fcntl(reader, F_SETFL, 0);
+        char piece[65536];
+        ssize_t taken;
+        while ((taken = read(reader, piece, sizeof piece)) > 0)
+            got.append(piece, taken);
+    });
+
+    const int result = replace_file(path("pipe").c_str(), content);
+    saved = true;
+    slow_reader.join();
+    close(reader);
+    EXPECT_EQ(result, 0) << strerror(result);
+    EXPECT_EQ(got.size(), content.size());
+}
+
+// In a folder that only takes new names (append-only), a scratch file could
+// never be removed again: none is made. An old file is saved in place, a new
+// one written under its own name.
+TEST_F(ReplaceFileTest, AFolderThatOnlyTakesNewNamesGetsNoScratchFile)
+{
+    const std::string disk = path("disk"), found = path("found");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    int result = run_on_fresh_file_system("tmpfs", disk, 1 << 20, [&] {
+        const std::string folder = disk + "/levels", old = folder + "/old.map";
+        write_file(found, "");
+        if (mkdir(folder.c_str(), 0755) != 0)
+            return TROUBLE_NOT_MADE;
+        write_file(old, "old");
+        const ino_t inode = status_of(old).st_ino;
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        bool append_only = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                           (flags |= FS_APPEND_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0)
+            close(fd);
+        if (!append_only)
+            return TROUBLE_NOT_MADE;
+        int error = replace_file(old.c_str(), LEVEL);
+        if (error == 0)
+            error = replace_file((folder + "/new.map").c_str(), "new level");
+        std::string names;
+        for (const std::string &name : names_in(folder))
+            names += name + " ";
+        write_file(found, names + (status_of(old).st_ino == inode ? "in place" : "renamed") +
+                              (read_file(old) == LEVEL ? ", saved" : ", not saved") + ", new.map holds " +
+                              read_file(folder + "/new.map"));
+        return error;
+    });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << "needs root's rights (CAP_SYS_ADMIN to mount, CAP_LINUX_IMMUTABLE to make a folder "
+                        "append-only)";
+
+    EXPECT_EQ(result, 0) << strerror(result);
+    EXPECT_EQ(read_file(found), "new.map old.map in place, saved, new.map holds new level");
+}
+
+// A save still running in another process namespace (another container
+// sharing the folder) holds its scratch file, though its process is not seen
+// from here: the file stays, and the save goes on.
+TEST_F(ReplaceFileTest, TheScratchFileOfASaveRunningInAnotherProcessNamespaceStays)
+{
+    // This process stands for that save.
+    const std::string live = path(".rolvi_save_" + std::to_string(getpid()) + "_0");
+    write_file(live, "half a level");
+    int held = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    write_file(path("rolvi.cfg"), "old");
+    const int SEEN = 200;
+    const pid_t outside = getpid();
+
+    int result = run_in_own_process_namespace([&] {
+        if (kill(outside, 0) == 0 || errno != ESRCH)
+            return SEEN;
+        return replace_file(path("rolvi.cfg").c_str(), "new");
+    });
+    close(held);
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << NEEDS_ROOT_FOR_PROCESS_NAMESPACE;
+
+    EXPECT_EQ(result, 0) << (result == SEEN ? "the test's process is seen from the namespace" : strerror(result));
+    EXPECT_EQ(read_file(path("rolvi.cfg")), "new");
+    EXPECT_EQ(read_file(live), "half a level");
+}
+
+// A save holds its scratch file from its making to its rename: a save that
+// runs meanwhile in another process namespace, where the first one's process
+// is not seen, leaves that file alone.
+TEST_F(ReplaceFileTest, ASaveKeepsItsScratchFileFromASaveInAnotherProcessNamespace)
+{
+    write_file(path("level.map"), "old level");
+    write_file(path("rolvi.cfg"), "old settings");
+    const std::string other_save = path("other_save");
+    int result = run_held_at(
+        {"rename", "renameat", "renameat2"},
+        [&] {
+            int other = run_in_own_process_namespace([&] { return replace_file(path("rolvi.cfg").c_str(), "new"); });
+            write_file(other_save, std::to_string(other));
+        },
+        [&] { return replace_file(path("level.map").c_str(), LEVEL); });
+    if (result == TROUBLE_NOT_MADE)
+        GTEST_SKIP() << NEEDS_SECCOMP_LISTENER;
+    if (read_file(other_save) == std::to_string(TROUBLE_NOT_MADE))
+        GTEST_SKIP() << NEEDS_ROOT_FOR_PROCESS_NAMESPACE;
+
+    EXPECT_EQ(result, 0) << strerror(result);
+    EXPECT_EQ(read_file(other_save), "0");
+    EXPECT_TRUE(read_file(path("level.map")) == LEVEL);
+    EXPECT_EQ(read_file(path("rolvi.cfg")), "new");
+    unlink(other_save.c_str());
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"level.map", "rolvi.cfg"}));
+}
+
+// The process a scratch file is named after runs, though this one may not
+// signal it (EPERM): another user's. Its file stays, held or not.
+TEST_F(ReplaceFileTest, TheScratchFileOfAnotherUsersRunningProcessStays)
+{
+    int ready[2], hold[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+    pid_t theirs = -1, child = -1;
+    if (geteuid() == 0 && sees_every_user()) {
+        theirs = child = fork();
+        if (theirs == 0) {
+            // Runs as nobody until the test lets go of `hold`.
+            close(hold[1]);
+            char byte = 0;
+            bool other = setgid(NOBODY) == 0 && setuid(NOBODY) == 0 && write(ready[1], &byte, 1) == 1;
+            _exit(other && read(hold[0], &byte, 1) >= 0 ? 0 : 1);
+        }
+        char byte;
+        if (theirs < 0 || read(ready[0], &byte, 1) != 1)
+            theirs = -1;
+    } else if (kill(1, 0) != 0 && errno == EPERM) {
+        theirs = 1;
+    }
+    for (int fd : {ready[0], ready[1], hold[0]})
+        close(fd);
+    const std::string scratch = ".rolvi_save_" + std::to_string(theirs) + "_0";
+    int result = TROUBLE_NOT_MADE;
+    if (theirs > 0) {
+        write_file(path(scratch), "their save");
+        write_file(path("rolvi.cfg"), "old");
+        result = run_as_ordinary_user([&] { return replace_file(path("rolvi.cfg").c_str(), "new"); });
+    }
+    close(hold[1]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    if (theirs < 0)
+        GTEST_SKIP() << "needs a process of another user: root's rights, or a first process of another user";
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{scratch, "rolvi.cfg"}));
 }
 
 // A save that opened the pipe as usual would wait for a reader for good; the

@@ -340,9 +340,11 @@ TEST_F(TileSetTest, DumpKeepsOtherSectionsAndWritesEveryType)
     std::string dat = make_tile_set("[TILE_1]\nbounce_factor = 1.25\nspr = STONE_BMP\nscore = -5\nindispensable = 1\n");
     ASSERT_FALSE(map->load_tile_set(dat.c_str()));
     ASSERT_EQ(chdir(dir.c_str()), 0);
+    // The library reads no note after a value: "my_wall # picture" is the
+    // name it reads, all of which the dump replaces.
     write_file("TILE_SET_CFG.TXT",
                "[NOTES]\nauthor = someone\n"
-               "[TILE_1]\ncomment = kept\nsolid = 1\n");
+               "[TILE_1]\ncomment = kept\nsolid = 1\nspr = my_wall # picture\n");
     set_config_file("/dev/null");
 
     map->dump_tile_set_config("TILE_SET_CFG.TXT");
@@ -350,6 +352,7 @@ TEST_F(TileSetTest, DumpKeepsOtherSectionsAndWritesEveryType)
     std::string text = read_file(dir + "/TILE_SET_CFG.TXT");
     EXPECT_NE(text.find("author = someone"), std::string::npos);
     EXPECT_NE(text.find("comment = kept"), std::string::npos);
+    EXPECT_NE(text.find("\nspr = STONE_BMP\n"), std::string::npos) << text;
 
     std::smatch found;
     std::regex section("\\[TILE_(\\d+)\\]");
@@ -369,9 +372,9 @@ TEST_F(TileSetTest, DumpKeepsOtherSectionsAndWritesEveryType)
     EXPECT_EQ(get_config_int("TILE_1", "score", 0), -5);
     EXPECT_EQ(get_config_int("TILE_1", "is_a_prize", -1), 1);
     EXPECT_EQ(get_config_int("TILE_1", "indispensable", -1), 1);
-    EXPECT_STREQ(get_config_string("TILE_2", "bounce_factor", ""), "0.9");
+    EXPECT_STREQ(get_config_string("TILE_2", "bounce_factor", ""), "0.900000");
     EXPECT_STREQ(get_config_string("TILE_200", "sound", ""), "null");
-    EXPECT_STREQ(get_config_string("TILE_200", "mdz", ""), "1");
+    EXPECT_STREQ(get_config_string("TILE_200", "mdz", ""), "1.000000");
     pop_config_state();
 }
 
@@ -384,9 +387,10 @@ uint32_t bits_of(float value)
 
 TEST_F(TileSetTest, ADumpReadsBackAsTheVeryNumbersItWrote)
 {
+    // Each needs all nine digits: 0.100000024, 1.00000015e-07.
     const float numbers[] = {1e32f,   -1e31f,       FLT_MAX, -FLT_MAX,     3e38f,  1e-7f,
                              FLT_MIN, 1.0e-45f,     0.1f,    0.123456789f, 1.02f,  -0.0f,
-                             7.0f,    123456.789f,  -2.5e-3f};
+                             7.0f,    123456.789f,  -2.5e-3f, 0x1.9999ap-4f, 0x1.ad7f2ep-24f};
     const int scores[] = {INT_MAX, INT_MIN, -1, 0};
     float CTileType::*const fields[] = {&CTileType::bounce_factor, &CTileType::adx, &CTileType::ady, &CTileType::adz,
                                         &CTileType::mdx,           &CTileType::mdy, &CTileType::mdz};
@@ -410,6 +414,41 @@ TEST_F(TileSetTest, ADumpReadsBackAsTheVeryNumbersItWrote)
         }
         EXPECT_EQ(again->tile_types[type + 1].score, scores[type % std::size(scores)]);
     }
+}
+
+// The dump writes a float as the library's set_config_float does, with six
+// decimals, wherever that reads back as the same float; else as the shortest
+// text that does.
+TEST_F(TileSetTest, ADumpWritesSixDecimalsWhereverTheyReadBackAsTheSameFloat)
+{
+    struct Case {
+        float value;
+        const char *written;
+    } cases[] = {
+        {0.9f, "0.900000"},
+        {-0.0f, "-0.000000"},
+        {-2.5e-3f, "-0.002500"},
+        {123456.789f, "123456.789062"},
+        {-1e23f, "-99999997781963083612160.000000"},  // 31 bytes, as many as the library's buffer holds
+        {1e-7f, "1e-07"},
+        {0x1.9999ap-4f, "0.100000024"},
+        {1e24f, "1e+24"},  // six decimals would need 32 bytes
+        {FLT_MAX, "3.4028235e+38"},
+        {1.0e-45f, "1e-45"},
+    };
+    for (size_t i = 0; i < std::size(cases); i++)
+        map->tile_types[i + 1].mdy = cases[i].value;
+    const std::string file = dir + "/dump.txt";
+    ASSERT_FALSE(map->dump_tile_set_config(file.c_str()));
+
+    push_config_state();
+    set_config_file(file.c_str());
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const std::string section = "TILE_" + std::to_string(i + 1);
+        EXPECT_STREQ(get_config_string(section.c_str(), "mdy", ""), cases[i].written);
+        EXPECT_EQ(bits_of(get_config_float(section.c_str(), "mdy", 0)), bits_of(cases[i].value)) << cases[i].written;
+    }
+    pop_config_state();
 }
 
 // Under a file size limit (in a copy of this process, which the limit may
@@ -452,8 +491,8 @@ TEST_F(TileSetTest, ANewDumpWritesTheSectionsInOrderAndTheKeysInTheirWriteOrder)
         section.pop_back();
     EXPECT_EQ(section,
               "[TILE_2]\n"
-              "bounce_factor = 0.9\nadx = 0\nady = 0\nadz = 0\n"
-              "mdx = 1\nmdy = 1\nmdz = 1\n"
+              "bounce_factor = 0.900000\nadx = 0.000000\nady = 0.000000\nadz = 0.000000\n"
+              "mdx = 1.000000\nmdy = 1.000000\nmdz = 1.000000\n"
               "exit_level = 0\nsolid = 0\n"
               "spr = null\nsound = null\n"
               "score = 0\nis_a_prize = 0\nindispensable = 0");

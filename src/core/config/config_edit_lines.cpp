@@ -1,147 +1,239 @@
 #include "core/config/config_edit_lines.h"
 
-#include "core/config/library_config_lines.h"
-#include "core/config/library_line_view.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
-std::string setting_text(const std::string &name, const std::string &value)
+std::string setting_text(const ConfigSetting &setting)
 {
     // As the library writes a setting.
-    return name + " = " + value;
+    return setting.name + " = " + setting.value;
+}
+
+// Most bytes of a text that a refusal shows.
+const size_t MOST_SHOWN = 80;
+
+// A text in quotes as a trace line shows it: line breaks and other control
+// bytes escaped, a long one cut.
+std::string shown(const std::string &text)
+{
+    std::string quoted = "\"";
+    for (size_t i = 0; i < text.size() && i < MOST_SHOWN; i++) {
+        const unsigned char byte = text[i];
+        if (byte == '\n' || byte == '\r' || byte == '\t') {
+            quoted += byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : "\\t";
+        } else if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            quoted += escaped;
+        } else {
+            quoted += (char)byte;
+        }
+    }
+    return quoted + (text.size() > MOST_SHOWN ? "...\"" : "\"");
+}
+
+std::string described(const ConfigSetting &setting)
+{
+    return (setting.section.empty() ? "" : setting.section + " ") + shown(setting.name) + " = " + shown(setting.value);
 }
 
 }  // namespace
 
-ConfigEditLines::ConfigEditLines(const std::string &text)
+ConfigEditLines::ConfigEditLines(const std::string &text, const std::vector<ConfigSetting> &settings)
+    : text(text), settings(settings), found(settings.size()), setting_lines(settings.size()),
+      readings(settings.size())
 {
-    const size_t mark = byte_order_mark_length(text);
-    byte_order_mark = text.substr(0, mark);
-    const std::string body = text.substr(mark);
-    std::u32string section;
-    for (const ConfigLine &split : split_config_lines(body)) {
-        const std::string bytes = body.substr(split.begin, split.end - split.begin);
-        const LibraryLineView view = library_line_view(bytes.data(), bytes.size());
-        const ConfigLineParts parts = config_line_parts(view.text);
-        const std::string word = view.text.substr(parts.word_begin, parts.word_end - parts.word_begin);
-        const bool header = is_section_header(view.text), setting = is_setting(view.text);
-        if (header)
-            section = config_name_key(word);
-        if (header || setting)
-            section_ends[section] = lines.size();
-        if (setting)
-            first_lines.emplace(Key(section, config_name_key(word)), lines.size());
-        lines.push_back(read_line(bytes, body.substr(split.end, split.next - split.end), view));
+    for (size_t i = 0; i < settings.size(); i++) {
+        const Key key(config_name_key(settings[i].section), config_name_key(settings[i].name));
+        wanted.emplace(key, i);
+        sections.emplace(key.first, Section());
+        longest_key = std::max({longest_key, key.first.size(), key.second.size()});
+    }
+    find_settings();
+    std::vector<const ConfigSetting *> added;
+    for (size_t i = 0; i < settings.size(); i++)
+        plan(i, added);
+    end_with_new_sections(added);
+}
+
+void ConfigEditLines::find_settings()
+{
+    const char *data = text.data();
+    mark = byte_order_mark_length(data, text.size());
+    auto section = sections.find(std::u32string());
+    bool break_seen = false;
+    for (size_t at = mark; at < text.size(); at = last_line.next) {
+        last_line = config_line_at(data, text.size(), at);
+        line_count++;
+        if (!break_seen && last_line.next > last_line.end) {
+            usual_break = text.substr(last_line.end, last_line.next - last_line.end);
+            break_seen = true;
+        }
+        const LibraryLineReading reading =
+            read_library_line(data + last_line.begin, last_line.end - last_line.begin, longest_key);
+        if (reading.kind == LibraryLineReading::HEADER)
+            section = reading.long_word ? sections.end() : sections.find(reading.key);
+        if (reading.kind == LibraryLineReading::COMMENT || section == sections.end())
+            continue;
+        section->second.found = true;
+        section->second.last = last_line;
+        if (reading.kind != LibraryLineReading::SETTING || reading.long_word)
+            continue;
+        auto setting = wanted.find(Key(section->first, reading.key));
+        if (setting != wanted.end() && !found[setting->second]) {
+            found[setting->second] = true;
+            setting_lines[setting->second] = last_line;
+            readings[setting->second] = reading;
+        }
     }
 }
 
-ConfigEditLines::Line ConfigEditLines::read_line(const std::string &bytes, const std::string &line_break)
+void ConfigEditLines::plan(size_t index, std::vector<const ConfigSetting *> &added)
 {
-    return read_line(bytes, line_break, library_line_view(bytes.data(), bytes.size()));
-}
-
-ConfigEditLines::Line ConfigEditLines::read_line(const std::string &bytes, const std::string &line_break,
-                                                 const LibraryLineView &view)
-{
-    Line line;
-    line.bytes = bytes;
-    line.line_break = line_break;
-    if (is_setting(view.text)) {
-        const ConfigLineParts parts = config_line_parts(view.text);
-        line.value = view.text.substr(parts.value_begin, parts.value_end - parts.value_begin);
-        line.value_before_note = view.text.substr(parts.value_begin, parts.note_begin - parts.value_begin);
-        line.name_end = view.origin[parts.word_end];
-        line.value_begin = view.origin[parts.value_begin];
-        line.value_end = view.origin[parts.note_begin];
-    }
-    return line;
-}
-
-bool ConfigEditLines::holds(const std::string &section, const std::string &name, const std::string &value) const
-{
-    const Line *line = setting_line(section, name);
-    return line && (value == line->value || value == line->value_before_note);
-}
-
-void ConfigEditLines::set(const std::string &section, const std::string &name, const std::string &value)
-{
-    if (const Line *found = setting_line(section, name)) {
-        Line &line = lines[found - lines.data()];
+    const ConfigSetting &setting = settings[index];
+    if (found[index]) {
+        const ConfigLine &line = setting_lines[index];
+        const LibraryLineReading &reading = readings[index];
+        if (library_value_is(text.data() + line.begin, line.end - line.begin, reading, setting.value))
+            return;
+        Splice &value = splice_at(line.begin + reading.value_begin, Splice::VALUE);
+        value.erased = reading.value_end - reading.value_begin;
         // A line that is a name alone needs something between name and value.
-        const std::string separator = line.value_begin == line.name_end ? " = " : "";
-        Line changed = read_line(
-            line.bytes.substr(0, line.value_begin) + separator + value + line.bytes.substr(line.value_end),
-            line.line_break);
-        changed.added_after = std::move(line.added_after);
-        line = std::move(changed);
+        value.inserted = (reading.value_begin == reading.name_end ? " = " : "") + setting.value;
+        value.written.push_back({line.begin, &setting, ""});
         return;
     }
-    const std::u32string key = config_name_key(section);
-    auto end = section_ends.find(key);
-    if (end != section_ends.end()) {
-        lines[end->second].added_after.push_back(setting_text(name, value));
-    } else if (section.empty()) {
-        added_at_top.push_back(setting_text(name, value));
+    const Section &section = sections.at(config_name_key(setting.section));
+    if (section.found) {
+        const ConfigLine &line = section.last;
+        const bool has_break = line.next > line.end;
+        Splice &after = splice_at(line.next, Splice::AFTER_LINE);
+        if (after.inserted.empty() && !has_break)
+            after.inserted = usual_break;
+        after.written.push_back({after.inserted.size(), &setting, ""});
+        const std::string line_break = has_break ? text.substr(line.end, line.next - line.end) : usual_break;
+        after.inserted += setting_text(setting) + line_break;
+    } else if (setting.section.empty()) {
+        Splice &top = splice_at(mark, Splice::TOP);
+        top.written.push_back({top.inserted.size(), &setting, ""});
+        top.inserted += setting_text(setting) + usual_break;
     } else {
-        auto at = new_section_at.emplace(key, new_sections.size());
-        if (at.second)
-            new_sections.push_back({section, {}});
-        new_sections[at.first->second].second.push_back(setting_text(name, value));
+        added.push_back(&setting);
     }
 }
 
-void ConfigEditLines::remove(const std::string &section, const std::string &name)
+ConfigEditLines::Splice &ConfigEditLines::splice_at(size_t at, Splice::Order order)
 {
-    if (const Line *line = setting_line(section, name))
-        lines[line - lines.data()].removed = true;
+    // A value is replaced on its own; lines added at one place go together.
+    for (Splice &splice : splices)
+        if (order != Splice::VALUE && splice.at == at && splice.order == order)
+            return splice;
+    splices.emplace_back();
+    splices.back().at = at;
+    splices.back().order = order;
+    return splices.back();
 }
 
-std::string ConfigEditLines::text() const
+void ConfigEditLines::end_with_new_sections(const std::vector<const ConfigSetting *> &added)
 {
-    const std::string usual = usual_line_break();
-    std::string text = byte_order_mark;
-    for (const std::string &added : added_at_top)
-        text += added + usual;
-    bool last_line_empty = true;
-    for (const Line &line : lines) {
-        const std::string line_break =
-            line.line_break.empty() && !line.added_after.empty() ? usual : line.line_break;
-        if (!line.removed) {
-            text += line.bytes + line_break;
-            last_line_empty = line.bytes.empty();
+    if (added.empty())
+        return;
+    const bool appended_after_last =
+        line_count > 0 && std::any_of(splices.begin(), splices.end(), [&](const Splice &splice) {
+            return splice.order == Splice::AFTER_LINE && splice.at == last_line.next;
+        });
+    const bool ends_with_break = line_count == 0 || last_line.next > last_line.end || appended_after_last;
+    bool ends_with_empty_line =
+        line_count == 0 ? splices.empty() : !appended_after_last && last_line.begin == last_line.end;
+    Splice &end = splice_at(text.size(), Splice::END);
+    if (!ends_with_break)
+        end.inserted += usual_break;
+    for (size_t i = 0; i < added.size(); i++) {
+        if (i == 0 || added[i]->section != added[i - 1]->section) {
+            // An empty line before a section, as the library writes a new one.
+            if (!ends_with_empty_line)
+                end.inserted += usual_break;
+            end.written.push_back({end.inserted.size(), nullptr, added[i]->section});
+            end.inserted += added[i]->section + usual_break;
+            ends_with_empty_line = false;
         }
-        for (const std::string &added : line.added_after) {
-            text += added + line_break;
-            last_line_empty = false;
+        end.written.push_back({end.inserted.size(), added[i], ""});
+        end.inserted += setting_text(*added[i]) + usual_break;
+    }
+}
+
+int ConfigEditLines::edit(std::string &edited, std::string &why) const
+{
+    edited.clear();
+    for (const ConfigSetting &setting : settings) {
+        if (!setting.name.empty() && setting.name[0] == '[') {
+            why = described(setting) + ": the library looks for a name that begins with '[' in every section";
+            return EINVAL;
         }
     }
-    for (const auto &section : new_sections) {
-        // Whole lines, and an empty one before the section, as the library
-        // writes a new section.
-        if (text.size() > byte_order_mark.size() && text.back() != '\n' && text.back() != '\r')
-            text += usual;
-        if (!last_line_empty)
-            text += usual;
-        text += section.first + usual;
-        for (const std::string &added : section.second)
-            text += added + usual;
-        last_line_empty = false;
+    if (splices.empty())
+        return 0;
+    std::vector<const Splice *> order;
+    size_t size = text.size();
+    for (const Splice &splice : splices) {
+        order.push_back(&splice);
+        size += splice.inserted.size() - splice.erased;
     }
-    return text;
+    std::sort(order.begin(), order.end(), [](const Splice *a, const Splice *b) {
+        return a->at != b->at ? a->at < b->at : a->order < b->order;
+    });
+    // Where each line a splice wrote starts in the edited text.
+    std::vector<std::pair<size_t, const Written *>> lines;
+    edited.reserve(size);
+    size_t read = 0;
+    for (const Splice *splice : order) {
+        for (const Written &written : splice->written)
+            if (splice->order == Splice::VALUE)
+                lines.emplace_back(edited.size() + (written.offset - read), &written);
+        edited.append(text, read, splice->at - read);
+        for (const Written &written : splice->written)
+            if (splice->order != Splice::VALUE)
+                lines.emplace_back(edited.size() + written.offset, &written);
+        edited += splice->inserted;
+        read = splice->at + splice->erased;
+    }
+    edited.append(text, read, std::string::npos);
+    for (const auto &line : lines) {
+        why = reads_back(edited, *line.second, line.first);
+        if (!why.empty()) {
+            std::string().swap(edited);
+            return EINVAL;
+        }
+    }
+    return 0;
 }
 
-const ConfigEditLines::Line *ConfigEditLines::setting_line(const std::string &section, const std::string &name) const
+std::string ConfigEditLines::reads_back(const std::string &edited, const Written &written, size_t line_begin) const
 {
-    auto found = first_lines.find(Key(config_name_key(section), config_name_key(name)));
-    if (found == first_lines.end() || lines[found->second].removed)
-        return nullptr;
-    return &lines[found->second];
-}
-
-std::string ConfigEditLines::usual_line_break() const
-{
-    for (const Line &line : lines)
-        if (!line.line_break.empty())
-            return line.line_break;
-    return "\n";
+    const ConfigLine line = config_line_at(edited.data(), edited.size(), line_begin);
+    const char *bytes = edited.data() + line.begin;
+    const size_t size = line.end - line.begin;
+    const LibraryLineReading reading = read_library_line(bytes, size, longest_key);
+    if (!written.setting) {
+        if (reading.kind == LibraryLineReading::HEADER && !reading.long_word &&
+            reading.key == config_name_key(written.section))
+            return "";
+        return "the section " + shown(written.section) + ": the library would not read it back as a section header";
+    }
+    const ConfigSetting &setting = *written.setting;
+    if (reading.kind == LibraryLineReading::SETTING && !reading.long_word &&
+        reading.key == config_name_key(setting.name) && library_value_is(bytes, size, reading, setting.value))
+        return "";
+    std::string read;
+    if (reading.kind == LibraryLineReading::COMMENT)
+        read = "a comment";
+    else if (reading.kind == LibraryLineReading::HEADER)
+        read = "a section header";
+    else
+        read = shown(std::string(bytes + reading.word_begin, reading.name_end - reading.word_begin)) + " = " +
+               shown(library_value(bytes, size, reading, MOST_SHOWN + 1));
+    return described(setting) + ": the library would read it back as " + read;
 }

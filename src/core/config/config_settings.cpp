@@ -11,7 +11,8 @@ ConfigSettings ConfigSettings::current()
     const char **sections = nullptr;
     int count = list_config_sections(&sections);
     for (int i = 0; i < count; i++)
-        current.add_section(sections[i]);
+        if (!current.add_section(sections[i]))
+            current.empty.push_back(sections[i]);
     free_config_entries(&sections);
     return current;
 }
@@ -22,7 +23,7 @@ const std::string *ConfigSettings::find(const std::string &section, const std::s
     return found == index.end() ? nullptr : &settings[found->second].value;
 }
 
-void ConfigSettings::add_section(const char *section)
+bool ConfigSettings::add_section(const char *section)
 {
     const char **names = nullptr;
     int count = list_config_entries(section, &names);
@@ -33,4 +34,5 @@ void ConfigSettings::add_section(const char *section)
             settings.push_back(std::move(setting));
     }
     free_config_entries(&names);
+    return count > 0;
 }

@@ -20,14 +20,19 @@ public:
     static ConfigSettings current();
 
     const std::vector<ConfigSetting> &all() const { return settings; }
+    // The sections listed with no setting in them: the library lists a
+    // setting named in brackets as a section of its own.
+    const std::vector<std::string> &empty_sections() const { return empty; }
     // The value, or nullptr when there is no such setting.
     const std::string *find(const std::string &section, const std::string &name) const;
 
 private:
     using Key = std::pair<std::u32string, std::u32string>;  // section, name
 
-    void add_section(const char *section);
+    // Whether the section has any setting.
+    bool add_section(const char *section);
 
     std::vector<ConfigSetting> settings;
+    std::vector<std::string> empty;
     std::map<Key, size_t> index;
 };

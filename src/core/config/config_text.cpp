@@ -3,7 +3,7 @@
 #include "core/config/config_edit_lines.h"
 #include "core/config/config_settings.h"
 #include "core/config/library_config_lines.h"
-#include "core/config/library_line_view.h"
+#include "core/config/library_line_walk.h"
 #include "core/config/read_regular_file.h"
 #include "core/files/replace_file.h"
 #include "core/trace_log.h"
@@ -11,12 +11,17 @@
 #include <allegro.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
-// A trace line names at most this many lines.
-const size_t MOST_LINES_NAMED = 10;
+// What the library keeps of each line besides the line's own bytes: three
+// blocks of its own (the entry, the name and the value), each with the
+// allocator's overhead.
+const size_t LIBRARY_BYTES_PER_LINE = 96;
 
 void trace_left_out(const CleanConfigText &clean, const char *name)
 {
@@ -32,6 +37,14 @@ void trace_left_out(const CleanConfigText &clean, const char *name)
                     clean.lines.size() == 1 ? "" : "s", lines.c_str());
 }
 
+void trace_not_read(const char *name, int error)
+{
+    if (error == EINVAL)
+        CTraceLog().add("%s: not read, as it is no regular file", name);
+    else
+        CTraceLog().add("%s: not read: %s", name, std::strerror(error));
+}
+
 // The whole file; none at all is an empty text. Errno on failure.
 int read_config_file(const char *file, std::string &content)
 {
@@ -43,49 +56,110 @@ int read_config_file(const char *file, std::string &content)
     return error;
 }
 
-CleanConfigText clean_file_content(const std::string &content, const char *file)
+// The cleaned text of the file: its content goes once it is cleaned.
+int read_clean_config_file(const char *file, CleanConfigText &clean)
 {
-    CleanConfigText clean = clean_config_text(content.data(), content.size());
-    trace_left_out(clean, file);
-    return clean;
+    std::string content;
+    int error = read_config_file(file, content);
+    if (error == 0)
+        clean = clean_config_text(content.data(), content.size());
+    return error;
 }
 
-// The library adds a setting to a section after the lines that follow its
-// header up to the first empty one, which may run past the next header, or
-// into a section that the edit added at the end: the setting would land in
-// that section. An empty line before each header and one at the end, which
-// change nothing the library reads, keep it in its own.
-std::string with_sections_apart(const std::string &clean_text)
+// A text the library could not hold whole would leave it with no
+// configuration at all, and what it had kept of the text lost to the game:
+// the room is asked for first.
+int library_room_for(const CleanConfigText &clean)
 {
-    std::string text;
-    for (const ConfigLine &line : split_config_lines(clean_text)) {
-        const std::string own = clean_text.substr(line.begin, line.next - line.begin);
-        if (is_section_header(own.substr(0, line.end - line.begin)))
-            text += '\n';
-        text += own;
-    }
-    return text + "\n\n";
+    if (clean.text.size() > INT_MAX)
+        return EFBIG;
+    void *room = malloc(clean.text.size() + clean.line_count * LIBRARY_BYTES_PER_LINE);
+    if (!room)
+        return ENOMEM;
+    free(room);
+    return 0;
 }
 
-// Changes `lines` as the edit changed the settings from `before` to `after`;
-// whether anything changed.
-bool take_changes(const ConfigSettings &before, const ConfigSettings &after, ConfigEditLines &lines)
+// Makes the text the library's current configuration; an empty one where it
+// has no room for it. Errno on failure.
+int give_library(const CleanConfigText &clean)
 {
-    bool changed = false;
-    for (const ConfigSetting &setting : after.all()) {
-        const std::string *old = before.find(setting.section, setting.name);
-        if ((old && *old == setting.value) || lines.holds(setting.section, setting.name, setting.value))
-            continue;
-        lines.set(setting.section, setting.name, setting.value);
-        changed = true;
+    int error = library_room_for(clean);
+    if (error == 0) {
+        errno = 0;
+        set_config_data(clean.text.data(), (int)clean.text.size());
+        // The library gives up on a failed allocation without a word.
+        error = errno == ENOMEM ? ENOMEM : 0;
     }
-    for (const ConfigSetting &setting : before.all()) {
-        if (after.find(setting.section, setting.name))
-            continue;
-        lines.remove(setting.section, setting.name);
-        changed = true;
+    if (error != 0)
+        set_config_data("", 0);
+    return error;
+}
+
+// Cleans the text that `read` gives and hands it to the library.
+void use_clean_text(const char *name, const std::function<int(CleanConfigText &)> &read)
+{
+    CleanConfigText clean;
+    int error;
+    try {
+        error = read(clean);
+    } catch (const std::bad_alloc &) {
+        clean = CleanConfigText();
+        error = ENOMEM;
     }
-    return changed;
+    if (error != 0)
+        trace_not_read(name, error);
+    trace_left_out(clean, name);
+    error = give_library(clean);
+    if (error != 0)
+        trace_not_read(name, error);
+}
+
+// Pushes an empty configuration, for as long as it lives.
+class EmptyConfiguration {
+public:
+    EmptyConfiguration()
+    {
+        push_config_state();
+        set_config_data("", 0);
+    }
+    ~EmptyConfiguration() { pop_config_state(); }
+    EmptyConfiguration(const EmptyConfiguration &) = delete;
+    EmptyConfiguration &operator=(const EmptyConfiguration &) = delete;
+};
+
+ConfigSettings settings_set_by(const std::function<void()> &edit)
+{
+    EmptyConfiguration own;
+    edit();
+    return ConfigSettings::current();
+}
+
+int edit_file(const char *file, const std::function<void()> &edit)
+{
+    const ConfigSettings set = settings_set_by(edit);
+    if (!set.empty_sections().empty()) {
+        CTraceLog().add("%s: not saved: the edit left \"%s\" without a setting (the library reads a name in "
+                        "brackets as a section header, and takes an emptied setting away)",
+                        file, set.empty_sections().front().c_str());
+        return EINVAL;
+    }
+    std::string content;
+    int error = read_config_file(file, content);
+    if (error != 0)
+        return error;
+    std::string edited, why;
+    {
+        ConfigEditLines lines(content, set.all());
+        error = lines.edit(edited, why);
+        if (error != 0)
+            CTraceLog().add("%s: not saved: %s", file, why.c_str());
+        if (error != 0 || !lines.changes())
+            return error;
+    }
+    // The old content is not needed by the save: a save in place reads it again.
+    std::string().swap(content);
+    return replace_file(file, edited);
 }
 
 }  // namespace
@@ -93,64 +167,46 @@ bool take_changes(const ConfigSettings &before, const ConfigSettings &after, Con
 CleanConfigText clean_config_text(const char *data, size_t size)
 {
     CleanConfigText clean;
+    if (!data)
+        return clean;
     clean.text.reserve(size);
-    const std::string bytes(data ? data : "", data ? size : 0);
-    const size_t mark = byte_order_mark_length(bytes);
-    const std::string body = bytes.substr(mark);
-    int number = 1;
-    for (const ConfigLine &line : split_config_lines(body)) {
-        const LibraryLineView view = library_line_view(body.data() + line.begin, line.end - line.begin);
-        clean.text += view.text;
+    for (size_t at = byte_order_mark_length(data, size); at < size; clean.line_count++) {
+        const ConfigLine line = config_line_at(data, size, at);
+        LibraryLineWalk walk(data + line.begin, line.end - line.begin);
+        LibraryCharacter character;
+        while (walk.next(character))
+            clean.text.append(character.bytes, character.size);
         if (line.next > line.end)
             clean.text += '\n';
-        if (view.bytes_left_out > 0) {
-            clean.bytes_left_out += view.bytes_left_out;
-            clean.lines.push_back(number);
+        if (walk.bytes_left_out() > 0) {
+            clean.bytes_left_out += walk.bytes_left_out();
+            if (clean.lines.size() <= MOST_LINES_NAMED)
+                clean.lines.push_back((int)clean.line_count + 1);
         }
-        number++;
+        at = line.next;
     }
     return clean;
 }
 
 void use_config_text(const char *data, size_t size, const char *name)
 {
-    CleanConfigText clean = clean_config_text(data, size);
-    trace_left_out(clean, name);
-    set_config_data(clean.text.data(), (int)clean.text.size());
+    use_clean_text(name, [&](CleanConfigText &clean) {
+        clean = clean_config_text(data, size);
+        return 0;
+    });
 }
 
 void use_config_file(const char *file)
 {
     // The game goes on without settings it cannot read.
-    std::string content;
-    int error = read_config_file(file, content);
-    if (error == EINVAL)
-        CTraceLog().add("%s: not read, as it is no regular file", file);
-    else if (error != 0)
-        CTraceLog().add("%s: not read: %s", file, std::strerror(error));
-    CleanConfigText clean = clean_file_content(content, file);
-    set_config_data(clean.text.data(), (int)clean.text.size());
+    use_clean_text(file, [&](CleanConfigText &clean) { return read_clean_config_file(file, clean); });
 }
 
 int edit_config_file(const char *file, const std::function<void()> &edit)
 {
-    std::string content;
-    int error = read_config_file(file, content);
-    if (error != 0)
-        return error;
-    CleanConfigText clean = clean_file_content(content, file);
-
-    const std::string text = with_sections_apart(clean.text);
-    push_config_state();
-    set_config_data(text.data(), (int)text.size());
-    const ConfigSettings before = ConfigSettings::current();
-    edit();
-    const ConfigSettings after = ConfigSettings::current();
-    pop_config_state();
-
-    ConfigEditLines lines(content);
-    // A save that changes no value leaves the file, its time included, alone.
-    if (!take_changes(before, after, lines))
-        return 0;
-    return replace_file(file, lines.text());
+    try {
+        return edit_file(file, edit);
+    } catch (const std::bad_alloc &) {
+        return ENOMEM;
+    }
 }

@@ -1,6 +1,7 @@
 #include "core/files/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,10 @@ int read_whole_file(const char *path, std::string &content)
 int read_all(int fd, std::string &content)
 {
     content.clear();
+    struct stat status;
+    const off_t here = lseek(fd, 0, SEEK_CUR);
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && here >= 0 && status.st_size > here)
+        content.reserve((size_t)(status.st_size - here));
     char chunk[65536];
     ssize_t got;
     while ((got = read(fd, chunk, sizeof chunk)) != 0) {
@@ -47,6 +52,19 @@ int write_all(int fd, const void *bytes, size_t size)
         size -= (size_t)written;
     }
     return 0;
+}
+
+int close_a_duplicate(int fd)
+{
+    int duplicate = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0)
+        return errno;
+    return close(duplicate) != 0 ? errno : 0;
+}
+
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string folder_of(const std::string &path)

@@ -40,16 +40,6 @@ int write_content(int fd, const std::string &content)
     return error;
 }
 
-// Some file systems report a failed write only when the file is closed:
-// closing a duplicate shows it while the file stays open to be put back.
-int close_a_duplicate(int fd)
-{
-    int duplicate = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (duplicate < 0)
-        return errno;
-    return close(duplicate) != 0 ? errno : 0;
-}
-
 }  // namespace
 
 int rewrite_in_place(const SaveTarget &target, const std::string &content)
@@ -61,6 +51,7 @@ int rewrite_in_place(const SaveTarget &target, const std::string &content)
     if (error != 0)
         return error;
     error = write_content(target.fd(), content);
+    // The file stays open to be put back.
     if (error == 0)
         error = close_a_duplicate(target.fd());
     if (error != 0)

@@ -53,7 +53,8 @@ int replace_by_rename(const SaveTarget &target, const std::string &content)
     if (target.status().st_nlink != 1 || target.name().empty())
         return REWRITE_IN_PLACE;
     ScratchFile scratch;
-    int error = scratch.create_beside(target.name());
+    // Only this user may read it until it has the old file's permissions.
+    int error = scratch.create_beside(target.name(), 0600);
     if (error == 0)
         error = copy_file_attributes(target.fd(), target.status(), scratch.fd());
     if (error == 0)
@@ -74,6 +75,42 @@ int replace_plain_file(const SaveTarget &target, const std::string &content)
     return error == REWRITE_IN_PLACE ? rewrite_in_place(target, content) : error;
 }
 
+// Where no scratch file can be renamed into place (a folder that only takes
+// new names), the new file is written under its own name.
+int write_new_file_straight(const std::string &name, const std::string &content)
+{
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int error = write_all(fd, content.data(), content.size());
+    if (error == 0 && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        unlink(name.c_str());
+    return error;
+}
+
+// A new file appears whole under its name, or not at all.
+int make_new_file(const std::string &name, const std::string &content)
+{
+    int error = within_size_limit(content.size());
+    if (error != 0)
+        return error;
+    ScratchFile::remove_abandoned(folder_of(name));
+    ScratchFile scratch;
+    // As any program's open would make it.
+    error = scratch.create_beside(name, 0666);
+    if (error == 0)
+        error = scratch.write(content);
+    if (error == 0)
+        error = scratch.rename_over(name);
+    if (error == REWRITE_IN_PLACE)
+        return write_new_file_straight(name, content);
+    return error == 0 ? sync_folder_of(name) : error;
+}
+
 }  // namespace
 
 int replace_file(const char *path, const std::string &content)
@@ -82,10 +119,9 @@ int replace_file(const char *path, const std::string &content)
     int error = target.open(path);
     if (error != 0)
         return error;
+    if (!target.exists())
+        return make_new_file(target.name(), content);
     if (!target.is_regular())
         return write_through(target, content);
-    error = replace_plain_file(target, content);
-    if (error != 0)
-        target.remove_if_created();
-    return error;
+    return replace_plain_file(target, content);
 }
