@@ -379,10 +379,7 @@ protected:
         std::string data;
         for (int i = 0; i < frames * frame_bytes; i++)
             data.push_back(char(i * 37));
-        return "RIFF" + little_endian(36 + (long)data.size(), 4) + "WAVEfmt " + little_endian(16, 4) +
-               little_endian(1, 2) + little_endian(channels, 2) + little_endian(11025, 4) +
-               little_endian(11025 * frame_bytes, 4) + little_endian(frame_bytes, 2) + little_endian(bits, 2) +
-               "data" + little_endian((long)data.size(), 4) + data;
+        return wav_file(bits, channels, data);
     }
 };
 
