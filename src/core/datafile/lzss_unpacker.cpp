@@ -60,7 +60,7 @@ void CLzssUnpacker::feed(const unsigned char *bytes, size_t count, bool is_last)
 size_t CLzssUnpacker::unpack_to(size_t end)
 {
     const unsigned char *const input = packed;
-    const size_t input_size = size, output_room = room;
+    const size_t input_size = size, output_room = room, output_from = out_from;
     unsigned char *const output = out;
     size_t made = produced, in = at, distance = copy_distance, left = copy_left;
     unsigned int bits = flags;
@@ -74,13 +74,13 @@ size_t CLzssUnpacker::unpack_to(size_t end)
                 // starts it.
                 stopped = ((FIRST_WRITTEN + WINDOW + made - distance) & (WINDOW - 1)) >= FIRST_WRITTEN;
                 if (!stopped) {
-                    output[made++] = 0;
+                    output[made++ - output_from] = 0;
                     left--;
                 }
                 continue;
             }
             size_t n = std::min(left, end - made);
-            copy_back(output + made, distance, n, output_room - made);
+            copy_back(output + (made - output_from), distance, n, output_room - made);
             made += n;
             left -= n;
             continue;
@@ -100,7 +100,7 @@ size_t CLzssUnpacker::unpack_to(size_t end)
         if (bits & 1) {
             if (in >= input_size)
                 break;
-            output[made++] = input[in++];
+            output[made++ - output_from] = input[in++];
             continue;
         }
         // A token cut off by the end unpacks to nothing.

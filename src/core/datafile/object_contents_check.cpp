@@ -80,6 +80,12 @@ bool kind_is_held_as_bytes(long kind)
     }
 }
 
+bool loader_reads_to_its_end(long kind, const unsigned char *bytes, size_t size)
+{
+    int height;
+    return kind == DAT_FONT && CDatafileBytes(bytes, 0, size).signed_word(height) && height < 0;
+}
+
 bool CObjectContentsCheck::check(long kind, CDatafileBytes payload)
 {
     if (kind == DAT_END)

@@ -3,6 +3,7 @@
 #include "core/datafile/datafile_bytes.h"
 
 #include <climits>
+#include <cstddef>
 #include <string>
 
 // Bytes a picture's pixel takes in a datafile (8, 15, 16, 24, 32 bits, or -32
@@ -14,6 +15,14 @@ int stored_pixel_bytes(int depth);
 // (plain data, palettes, kinds of one's own), false for those they build
 // objects from.
 bool kind_is_held_as_bytes(long kind);
+
+// True for an object, its bytes as the loader reads them, that its loader
+// reads until the object ends rather than for a count of bytes: a
+// proportional font of the older format, whose loader takes glyphs until
+// the library says the object has ended. (The library's other reader of
+// that sort is the one that opens an object of a nested datafile by name,
+// reading the datafile to its end.)
+bool loader_reads_to_its_end(long kind, const unsigned char *bytes, size_t size);
 
 // Checks the bytes of one object the way the library's loader of its kind
 // will read them, and the way what it makes of them will be drawn: pictures,

@@ -26,6 +26,8 @@ const size_t PACKED_BLOCK = 1 << 16;
 // to it, and the object looked for alone is read no further.
 const size_t LEAST_READ_AHEAD = 1 << 12;
 const size_t MOST_READ_AHEAD = 1 << 16;
+// Bytes let go of at once: fewer are not worth moving those kept after them.
+const size_t LEAST_LET_GO = 1 << 16;
 
 const char *const UNREADABLE = "it cannot be opened and read to its end";
 const char *const NO_DATAFILE = "it is no datafile of the current format";
@@ -147,6 +149,17 @@ bool CUnpackedDatafile::pass_to(size_t end)
     return true;
 }
 
+void CUnpackedDatafile::let_go_before(size_t offset)
+{
+    // Unpacking goes on from the window of the bytes last unpacked.
+    size_t window = std::min(unpacked, CLzssUnpacker::WINDOW);
+    size_t from = unpacker ? std::min(offset, unpacked - window) : std::min(offset, unpacked);
+    if (from < first + LEAST_LET_GO)
+        return;
+    std::memmove(memory.data() + MAGIC_SIZE, at(from), unpacked - from);
+    first = from;
+}
+
 size_t CUnpackedDatafile::next_goal(size_t end) const
 {
     if (end - unpacked >= MOST_READ_AHEAD)
@@ -168,7 +181,7 @@ void CUnpackedDatafile::read_plain(size_t goal)
 void CUnpackedDatafile::unpack(size_t goal)
 {
     make_room(goal);
-    unpacker->moved_to(memory.data() + MAGIC_SIZE, goal);
+    unpacker->moved_to(memory.data() + MAGIC_SIZE, first, goal);
     while ((unpacked = unpacker->unpack_to(goal)) < goal && unpacker->wants_more())
         read_more_packed_bytes();
 }

@@ -50,6 +50,9 @@ public:
     // As reach(), for bytes that are skipped, never looked at nor handed on
     // from memory; those before them are let go as well.
     bool pass_to(size_t end);
+    // Bytes before `offset` are not looked at again: they are let go, once
+    // there are enough of them to be worth it.
+    void let_go_before(size_t offset);
     // True when unpacking stopped at a reference to a byte the library's
     // unpacker never set, which would give bytes left to chance.
     bool reached_unset_byte() const { return unpacker && unpacker->reached_unset_byte(); }
