@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -1117,6 +1118,41 @@ TEST_F(DatafileCheckTest, ALargeObjectHandedOnByTheKernelArrivesWholeOrIsRefused
             GTEST_SKIP() << "needs a seccomp filter";
         EXPECT_EQ(result, trouble.outcome) << std::strerror(trouble.error);
     }
+}
+
+// A file-size limit (ulimit -f) counts the memory file the library is
+// handed, and a write past it would end the program by a signal.
+TEST_F(DatafileCheckTest, UnderAFileSizeLimitAFileLoadsWhereItsCopyMayBeWrittenElseIsRefusedNamingTheLimit)
+{
+    const std::string tileset = game_dir() + "/tileset.dat";
+    std::string small = write("small.dat", datafile_bytes(datafile_body({datafile_object("DATA", "fits", "TEXT")})));
+    const rlim_t LIMIT = 100 << 10;
+    auto under_a_limit_of = [&](rlim_t hard, const std::function<bool()> &body) {
+        return run_in_child([&] {
+            signal(SIGXFSZ, SIG_DFL);
+            rlimit limit = {LIMIT, hard};
+            return setrlimit(RLIMIT_FSIZE, &limit) != 0 ? TROUBLE_NOT_MADE : body() ? 0 : 1;
+        });
+    };
+    // Soft and hard alike, as ulimit -f sets them.
+    EXPECT_EQ(under_a_limit_of(LIMIT,
+                               [&] {
+                                   CDatafileCheck check;
+                                   DATAFILE *large = check.load(tileset.c_str());
+                                   bool refused = !large && check.fault().find(
+                                                                "than the file-size limit (ulimit -f) of 102400 bytes") !=
+                                                                std::string::npos;
+                                   return refused && check.load(small.c_str());
+                               }),
+              0);
+    // A soft limit below the hard one is raised while the copy is written.
+    EXPECT_EQ(under_a_limit_of(RLIM_INFINITY,
+                               [&] {
+                                   DATAFILE *large = load_checked_datafile(tileset.c_str());
+                                   rlimit after;
+                                   return large && getrlimit(RLIMIT_FSIZE, &after) == 0 && after.rlim_cur == LIMIT;
+                               }),
+              0);
 }
 
 // The descriptors this process holds open.

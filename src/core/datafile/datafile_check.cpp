@@ -2,6 +2,7 @@
 
 #include "core/datafile/datafile_copy.h"
 #include "core/datafile/datafile_walk.h"
+#include "core/datafile/file_size_limit.h"
 #include "core/datafile/memory_file.h"
 #include "core/datafile/unpacked_datafile.h"
 #include "core/trace_log.h"
@@ -106,6 +107,12 @@ std::unique_ptr<CMemoryFile> CDatafileCheck::checked_copy(const char *path, long
     // A missing object is no fault of the file's.
     if (object_name && !walk.found())
         return nullptr;
+    const size_t size = copy.finished_size(walk.end());
+    CFileSizeLimit limit(size);
+    if (!limit.allows())
+        return refuse(path, "its copy in memory of " + std::to_string(size) +
+                                " bytes is larger than the file-size limit (ulimit -f) of " +
+                                std::to_string(limit.most_bytes()) + " bytes");
     std::unique_ptr<CMemoryFile> file = copy.finished_file(walk.end());
     return file ? std::move(file) : refuse(path, "it cannot be handed to the library");
 }

@@ -80,6 +80,13 @@ std::unique_ptr<CMemoryFile> CDatafileCopy::finished_file(size_t end)
     return file;
 }
 
+size_t CDatafileCopy::finished_size(size_t end) const
+{
+    if (!replaced)
+        return MAGIC_SIZE + end;
+    return made + (end > kept_from ? end - kept_from : 0);
+}
+
 // The copy begins with the magic number of a plain datafile.
 void CDatafileCopy::start_replacing()
 {

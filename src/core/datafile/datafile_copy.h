@@ -47,6 +47,8 @@ public:
     // A memory file holding the copy, the bytes copied from ending at
     // `end`; NULL when it cannot be made.
     std::unique_ptr<CMemoryFile> finished_file(size_t end);
+    // The bytes it will hold.
+    size_t finished_size(size_t end) const;
 
 private:
     // Bytes handed on unread: where their place is in the bytes held, where
