@@ -1216,25 +1216,29 @@ protected:
     }
 };
 
+// Files of a few bytes, and of zeros that take no room on disk up to `size`.
+std::string sparse_file(const std::string &path, const std::string &head, off_t size)
+{
+    write_file(path, head);
+    return truncate(path.c_str(), size) == 0 ? path : std::string();
+}
+
 TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReasonAndTheNextFileThatFitsLoads)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
 #endif
     // Files of zeros that take no room on disk: a packed datafile whose one
-    // object claims 500 MB, unpacked from a gigabyte; and an object packed on
-    // its own claiming 70 MB.
-    auto sparse = [this](const std::string &name, const std::string &head, off_t size) {
-        std::string path = write(name, head);
-        return truncate(path.c_str(), size) == 0 ? path : std::string();
-    };
-    std::string whole = sparse("whole.dat",
-                               "slh!" + lzss_packed("ALL." + big_endian(1, 4) + "DATA" + big_endian(500 << 20, 4) +
-                                                    big_endian(500 << 20, 4)),
-                               1L << 30);
-    std::string object = sparse("object.dat", datafile_bytes(big_endian(1, 4) + "DATA" + big_endian(9 << 20, 4) +
-                                                             big_endian(-(70L << 20), 4)),
-                                12 + (9 << 20) + 12);
+    // object claims 500 MB, unpacked from a gigabyte; and a tune, which is
+    // checked whole, packed on its own claiming 70 MB.
+    std::string whole = sparse_file(dir + "/whole.dat",
+                                    "slh!" + lzss_packed("ALL." + big_endian(1, 4) + "DATA" + big_endian(500 << 20, 4) +
+                                                         big_endian(500 << 20, 4)),
+                                    1L << 30);
+    std::string object = sparse_file(dir + "/object.dat",
+                                     datafile_bytes(big_endian(1, 4) + "MIDI" + big_endian(9 << 20, 4) +
+                                                    big_endian(-(70L << 20), 4)),
+                                     12 + (9 << 20) + 12);
     std::string small = write("small.dat", datafile_bytes(datafile_body({datafile_object("DATA", "fits", "TEXT")})));
     ASSERT_FALSE(whole.empty() || object.empty());
     // In a process of its own, started afresh: memory freed earlier in this
@@ -1309,12 +1313,6 @@ int reads_little_within_32mb(const std::function<bool()> &load)
     return loaded ? 0 : 3;
 }
 
-// Files of a few bytes, and of zeros that take no room on disk up to `size`.
-std::string sparse_file(const std::string &path, const std::string &head, off_t size)
-{
-    write_file(path, head);
-    return truncate(path.c_str(), size) == 0 ? path : std::string();
-}
 
 // The last object of a datafile packed on its own may claim more packed
 // bytes than it unpacks from: the library stops at its size and reads no

@@ -88,32 +88,30 @@ DATAFILE *CDatafileCheck::through_check(const char *path, long longest_name, con
     return loaded;
 }
 
-// Everything but the memory file handed on is given back on the way out, so
-// that the library's load has all the memory the program may take.
+// Everything but the memory file handed on is given back on the way out,
+// so that the library's load has all the memory the program may take.
 std::unique_ptr<CMemoryFile> CDatafileCheck::checked_copy(const char *path, long longest_name,
                                                           const char *object_name)
 {
     CUnpackedDatafile datafile;
     if (!datafile.open(path))
         return refuse(path, datafile.fault(), datafile.found_no_datafile());
+    CFileSizeLimit limit;
     CDatafileCopy copy(datafile);
     CDatafileWalk walk(longest_name);
     bool sound = object_name ? walk.walk_to_object(datafile, copy, object_name) : walk.walk(datafile, copy);
     // Unpacking stops at a byte left to chance, which the walk takes for the end.
     if (datafile.reached_unset_byte())
         return refuse(path, "it unpacks to bytes left to chance");
-    if (!sound)
+    if (!sound && !copy.larger_than_allowed())
         return refuse(path, walk.fault());
     // A missing object is no fault of the file's.
     if (object_name && !walk.found())
         return nullptr;
-    const size_t size = copy.finished_size(walk.end());
-    CFileSizeLimit limit(size);
-    if (!limit.allows())
-        return refuse(path, "its copy in memory of " + std::to_string(size) +
-                                " bytes is larger than the file-size limit (ulimit -f) of " +
+    std::unique_ptr<CMemoryFile> file = sound ? copy.finished_file(walk.end()) : nullptr;
+    if (!file && copy.larger_than_allowed())
+        return refuse(path, "its copy in memory is larger than the file-size limit (ulimit -f) of " +
                                 std::to_string(limit.most_bytes()) + " bytes");
-    std::unique_ptr<CMemoryFile> file = copy.finished_file(walk.end());
     return file ? std::move(file) : refuse(path, "it cannot be handed to the library");
 }
 

@@ -35,6 +35,12 @@ const size_t STACK_KEPT_FOR_THE_LIBRARY = 256u << 10;
 // STACK_KEPT_FOR_THE_WALK is left.
 const size_t WALK_STACK = 16u << 20;
 const size_t STACK_KEPT_FOR_THE_WALK = 128u << 10;
+// Objects of bytes the library keeps as they are, packed on their own, are
+// handed over as stored from this size on.
+const long HANDED_OVER_PACKED_FROM = 1 << 16;
+// An object checked by its first bytes is unpacked this many bytes at a
+// time, after those a back-reference may reach.
+const size_t UNPACKED_AT_ONCE = 1 << 16;
 // A path of objects to damage shows this many at either end.
 const size_t PATH_ENDS_SHOWN = 4;
 
@@ -113,6 +119,10 @@ public:
             }
             if (!object(kind, bytes, depth, n + 1 == count))
                 return failed_object(n, kind);
+            // What the library gets of the objects checked goes to it as
+            // the walk goes on.
+            if (depth == 0 && !copy.write_out(bytes.offset()))
+                return fail("it cannot be handed to the library");
             n++;
         }
         if (bytes.has(1))
@@ -315,16 +325,19 @@ private:
         if (!bytes.has(packed.there))
             return claims_more_than_left(stored, bytes, "packed ");
         packed.bytes = bytes.here();
-        bool sound = kind == DAT_FILE                ? packed_datafile(packed, size, depth, last)
-                     : kind_is_held_as_bytes(kind) ? packed_bytes(kind, packed, size, last)
-                                                    : packed_as_stored(kind, packed, size, last);
+        bool sound = kind == DAT_FILE ? packed_datafile(packed, size, depth, last)
+                     : kind_is_held_as_bytes(kind) && size < HANDED_OVER_PACKED_FROM
+                         ? packed_bytes(kind, packed, size, last)
+                         : packed_as_stored(kind, packed, size, last);
         if (!sound)
             return false;
         bytes.skip(packed.used);
         return bytes.leave_unread(packed.stored - packed.used) || claims_more_than_left(stored, bytes, "packed ");
     }
 
-    // Objects the library takes in whole are handed over unpacked.
+    // Objects the library takes in whole are handed over unpacked, but for
+    // large ones: each object the library unpacks costs it a set-up, which
+    // only a large object repays.
     bool packed_bytes(long kind, Packed &packed, long size, bool last)
     {
         unsigned char *chunk = copy.replace(packed.chunk_at, packed.end, CHUNK_SIZES + size);
@@ -345,12 +358,12 @@ private:
     // loader reads until it has is handed over unpacked.
     bool packed_as_stored(long kind, Packed &packed, long size, bool last)
     {
-        unpacked_object.reserve((size_t)size);
-        const unsigned char *unpacked = unpacked_object.data();
-        if (!unpack(packed, unpacked_object.data(), size, last) ||
-            !contents(kind, CDatafileBytes(unpacked, 0, (size_t)size)))
+        const size_t read = bytes_the_check_reads(kind);
+        const unsigned char *unpacked = read < (size_t)size ? unpack_through_a_window(packed, size, last, read)
+                                                              : unpack_aside(packed, size, last);
+        if (!unpacked || !contents(kind, CDatafileBytes(unpacked, 0, (size_t)size)))
             return false;
-        if (loader_reads_to_its_end(kind, unpacked, (size_t)size)) {
+        if (read >= (size_t)size && loader_reads_to_its_end(kind, unpacked, (size_t)size)) {
             unsigned char *chunk = copy.replace(packed.chunk_at, packed.end, CHUNK_SIZES + size);
             put_chunk_sizes(chunk, size);
             std::memcpy(chunk + CHUNK_SIZES, unpacked, (size_t)size);
@@ -361,6 +374,36 @@ private:
             copy.replace(packed.end - (packed.stored - packed.used), packed.end, 0);
         }
         return true;
+    }
+
+    // All the object unpacks to; NULL when it is damaged.
+    const unsigned char *unpack_aside(Packed &packed, long size, bool last)
+    {
+        unpacked_object.reserve((size_t)size);
+        return unpack(packed, unpacked_object.data(), size, last) ? unpacked_object.data() : nullptr;
+    }
+
+    // The first `head` bytes of what the object unpacks to, all of it
+    // unpacked through a window that keeps what a back-reference may reach;
+    // NULL when it is damaged.
+    const unsigned char *unpack_through_a_window(Packed &packed, long size, bool last, size_t head)
+    {
+        const size_t window = CLzssUnpacker::WINDOW, room = std::max(window, head) + UNPACKED_AT_ONCE;
+        unpacked_object.reserve(room + head);
+        unsigned char *at = unpacked_object.data(), *first = at + room;
+        CLzssUnpacker unpacker(at, room);
+        unpacker.feed(packed.bytes, packed.there, packed.there == packed.stored);
+        size_t from = 0, got = unpacker.unpack_to(std::min((size_t)size, room));
+        std::memcpy(first, at, std::min(got, head));
+        while (got < (size_t)size && got == from + room) {
+            // What a back-reference may reach goes to the front, and
+            // unpacking goes on after it.
+            std::memmove(at, at + room - window, window);
+            from = got - window;
+            unpacker.moved_to(at, from, from + room);
+            got = unpacker.unpack_to(std::min((size_t)size, from + room));
+        }
+        return unpacked(packed, unpacker, got, size, last) ? first : nullptr;
     }
 
     // What the library's unpacker would make of the packed bytes, which must
@@ -374,7 +417,12 @@ private:
     {
         CLzssUnpacker unpacker(out, size);
         unpacker.feed(packed.bytes, packed.there, packed.there == packed.stored);
-        size_t got = unpacker.unpack_to(size);
+        return unpacked(packed, unpacker, unpacker.unpack_to(size), size, last);
+    }
+
+    // Whether unpacking gave the object's bytes as the library's would.
+    bool unpacked(Packed &packed, const CLzssUnpacker &unpacker, size_t got, long size, bool last)
+    {
         packed.used = unpacker.consumed();
         if (unpacker.reached_unset_byte())
             return wrong("unpacks to bytes left to chance");

@@ -1,13 +1,13 @@
 #include "core/datafile/file_size_limit.h"
 
-CFileSizeLimit::CFileSizeLimit(size_t size)
+CFileSizeLimit::CFileSizeLimit()
 {
-    if (getrlimit(RLIMIT_FSIZE, &before) != 0 || before.rlim_cur == RLIM_INFINITY || size <= before.rlim_cur)
+    if (getrlimit(RLIMIT_FSIZE, &before) != 0) {
+        before.rlim_cur = before.rlim_max = RLIM_INFINITY;
         return;
-    allowed = before.rlim_max == RLIM_INFINITY || size <= before.rlim_max;
+    }
     rlimit room = {before.rlim_max, before.rlim_max};
-    raised = allowed && setrlimit(RLIMIT_FSIZE, &room) == 0;
-    allowed = raised;
+    raised = before.rlim_cur != before.rlim_max && setrlimit(RLIMIT_FSIZE, &room) == 0;
 }
 
 CFileSizeLimit::~CFileSizeLimit()

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Bytes a picture's pixel takes in a datafile (8, 15, 16, 24, 32 bits, or -32
@@ -15,6 +16,11 @@ int stored_pixel_bytes(int depth);
 // (plain data, palettes, kinds of one's own), false for those they build
 // objects from.
 bool kind_is_held_as_bytes(long kind);
+
+// How many of an object's first bytes the check of its kind reads: what
+// follows them is only counted. All of them (SIZE_MAX) for the kinds whose
+// every part is read; none for those that need no check.
+size_t bytes_the_check_reads(long kind);
 
 // True for an object, its bytes as the loader reads them, that its loader
 // reads until the object ends rather than for a count of bytes: a

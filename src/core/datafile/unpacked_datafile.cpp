@@ -212,12 +212,9 @@ bool CUnpackedDatafile::hand_on(CMemoryFile &file, size_t from, size_t size) con
     return !unpacker && file.append_from(fd, MAGIC_SIZE + from, size);
 }
 
-std::unique_ptr<CMemoryFile> CUnpackedDatafile::finished_file(size_t end) const
+bool CUnpackedDatafile::write_to(CMemoryFile &file, size_t end) const
 {
-    std::unique_ptr<CMemoryFile> file(new CMemoryFile);
-    if (first != 0 || end > unpacked || !file->append(memory.data(), MAGIC_SIZE + end))
-        return nullptr;
-    return file;
+    return first == 0 && end <= unpacked && file.append(memory.data(), MAGIC_SIZE + end);
 }
 
 bool CUnpackedDatafile::refuse(const std::string &reason, bool no_datafile_there)

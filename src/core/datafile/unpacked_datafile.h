@@ -64,9 +64,9 @@ public:
     // disk; false unless they are all still there.
     bool hand_on(CMemoryFile &file, size_t from, size_t size) const;
 
-    // A memory file holding "slh." and the first `end` bytes, none let go;
-    // NULL when it cannot be made.
-    std::unique_ptr<CMemoryFile> finished_file(size_t end) const;
+    // Writes "slh." and the first `end` bytes, none let go, to `file`; false
+    // when they cannot be written.
+    bool write_to(CMemoryFile &file, size_t end) const;
 
 private:
     bool refuse(const std::string &reason, bool no_datafile_there);
