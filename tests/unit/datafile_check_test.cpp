@@ -1358,8 +1358,20 @@ TEST_F(DatafileCheckDeathTest, PackedBytesTheLastObjectNeverUnpacksAreNeitherRea
             _exit(result);
         },
         ::testing::ExitedWithCode(0), "");
-    // What the library is handed ends where the sample's packed bytes do.
+    // What the library is handed ends where the sample's packed bytes do,
+    // also when they went on to it before the end was known.
     EXPECT_EQ(copy_handed_on(sound).size(), 24 + lzss_packed(sample).size());
+    std::mt19937 random(28);
+    std::string noise(300000, '\0');
+    for (char &byte : noise)
+        byte = (char)random();
+    const std::string large_sample = big_endian(8, 2) + big_endian(11025, 2) + big_endian(300000, 4) + noise;
+    const std::string packed_sample = lzss_packed(large_sample);
+    std::string large = sparse_file(dir + "/large.dat", claiming("SAMP", large_sample, 24 + packed_sample.size() + 5000, 1),
+                                    24 + packed_sample.size() + 5000);
+    const std::string copy = copy_handed_on(large);
+    EXPECT_EQ(copy, datafile_bytes(big_endian(1, 4) + "SAMP" + big_endian((long)packed_sample.size(), 4) +
+                                   big_endian(-(long)large_sample.size(), 4) + packed_sample));
     // Before another object, they would be read as that object.
     std::string before = sparse_file(dir + "/before.dat", claiming("DATA", text, 256L << 20, 2), (256L << 20) + 13);
     ASSERT_FALSE(before.empty());

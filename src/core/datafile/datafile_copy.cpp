@@ -48,6 +48,17 @@ unsigned char *CDatafileCopy::made_at(size_t position) const
     return copy.data() + position - before;
 }
 
+bool CDatafileCopy::overwrite(size_t offset, size_t position, const unsigned char *bytes, size_t size)
+{
+    if (offset >= kept_from)
+        std::memcpy(replace(offset, offset + size, size), bytes, size);
+    else if (position >= written)
+        std::memcpy(made_at(position), bytes, size);
+    else
+        return file->write_at(position, bytes, size);
+    return true;
+}
+
 CDatafileCopy::Source CDatafileCopy::copy_from(const unsigned char *bytes)
 {
     Source before = {own_source, kept_from};

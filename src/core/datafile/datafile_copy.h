@@ -34,6 +34,11 @@ public:
     void hand_on_unread(size_t from, size_t to);
     // Bytes of the copy already made, not handed on unread, to be written over.
     unsigned char *made_at(size_t position) const;
+    // The `size` bytes from `offset` of the bytes copied from, at `position`
+    // in the copy, give way to `bytes`, wherever they stand by now: still
+    // to be copied, made, or written to the memory file. False when the
+    // memory file cannot be written.
+    bool overwrite(size_t offset, size_t position, const unsigned char *bytes, size_t size);
 
     // Where bytes are copied from: the datafile (NULL), or bytes of the
     // walk's own, such as a datafile packed whole as one object, unpacked.

@@ -39,8 +39,10 @@ const size_t STACK_KEPT_FOR_THE_WALK = 128u << 10;
 // handed over as stored from this size on.
 const long HANDED_OVER_PACKED_FROM = 1 << 16;
 // An object checked by its first bytes is unpacked this many bytes at a
-// time, after those a back-reference may reach.
+// time, after those a back-reference may reach, from packed bytes read
+// this many at a time.
 const size_t UNPACKED_AT_ONCE = 1 << 16;
+const size_t PACKED_READ_AT_ONCE = 1 << 16;
 // A path of objects to damage shows this many at either end.
 const size_t PATH_ENDS_SHOWN = 4;
 
@@ -322,16 +324,21 @@ private:
             return wrong("claims to unpack to " + std::to_string(size) + " bytes");
         Packed packed = {nullptr, std::min((size_t)stored, most_packed_bytes_of(size)), (size_t)stored, 0,
                          chunk_at, bytes.offset() + (size_t)stored};
-        if (!bytes.has(packed.there))
-            return claims_more_than_left(stored, bytes, "packed ");
-        packed.bytes = bytes.here();
-        bool sound = kind == DAT_FILE ? packed_datafile(packed, size, depth, last)
-                     : kind_is_held_as_bytes(kind) && size < HANDED_OVER_PACKED_FROM
-                         ? packed_bytes(kind, packed, size, last)
-                         : packed_as_stored(kind, packed, size, last);
-        if (!sound)
-            return false;
-        bytes.skip(packed.used);
+        const bool handed_over_unpacked = kind_is_held_as_bytes(kind) && size < HANDED_OVER_PACKED_FROM;
+        if (kind != DAT_FILE && !handed_over_unpacked && bytes_the_check_reads(kind) < (size_t)size) {
+            if (!packed_through_a_window(kind, bytes, packed, size, depth, last))
+                return false;
+        } else {
+            if (!bytes.has(packed.there))
+                return claims_more_than_left(stored, bytes, "packed ");
+            packed.bytes = bytes.here();
+            bool sound = kind == DAT_FILE         ? packed_datafile(packed, size, depth, last)
+                         : handed_over_unpacked ? packed_bytes(kind, packed, size, last)
+                                                : packed_as_stored(kind, packed, size, last);
+            if (!sound)
+                return false;
+            bytes.skip(packed.used);
+        }
         return bytes.leave_unread(packed.stored - packed.used) || claims_more_than_left(stored, bytes, "packed ");
     }
 
@@ -358,52 +365,79 @@ private:
     // loader reads until it has is handed over unpacked.
     bool packed_as_stored(long kind, Packed &packed, long size, bool last)
     {
-        const size_t read = bytes_the_check_reads(kind);
-        const unsigned char *unpacked = read < (size_t)size ? unpack_through_a_window(packed, size, last, read)
-                                                              : unpack_aside(packed, size, last);
-        if (!unpacked || !contents(kind, CDatafileBytes(unpacked, 0, (size_t)size)))
+        unpacked_object.reserve((size_t)size);
+        const unsigned char *unpacked = unpacked_object.data();
+        if (!unpack(packed, unpacked_object.data(), size, last) ||
+            !contents(kind, CDatafileBytes(unpacked, 0, (size_t)size)))
             return false;
-        if (read >= (size_t)size && loader_reads_to_its_end(kind, unpacked, (size_t)size)) {
+        if (loader_reads_to_its_end(kind, unpacked, (size_t)size)) {
             unsigned char *chunk = copy.replace(packed.chunk_at, packed.end, CHUNK_SIZES + size);
             put_chunk_sizes(chunk, size);
             std::memcpy(chunk + CHUNK_SIZES, unpacked, (size_t)size);
-        } else if (packed.used < packed.stored) {
-            unsigned char *sizes = copy.replace(packed.chunk_at, packed.chunk_at + CHUNK_SIZES, CHUNK_SIZES);
-            put_long(sizes, (long)packed.used);
-            put_long(sizes + 4, -size);
-            copy.replace(packed.end - (packed.stored - packed.used), packed.end, 0);
+            return true;
         }
+        return leave_out_what_is_never_read(packed, copy.position_of(packed.chunk_at), size);
+    }
+
+    // The packed bytes the last object of a datafile leaves over go nowhere,
+    // and its stored size says so.
+    bool leave_out_what_is_never_read(const Packed &packed, size_t sizes_at, long size)
+    {
+        if (packed.used == packed.stored)
+            return true;
+        unsigned char sizes[CHUNK_SIZES];
+        put_long(sizes, (long)packed.used);
+        put_long(sizes + 4, -size);
+        if (!copy.overwrite(packed.chunk_at, sizes_at, sizes, CHUNK_SIZES))
+            return wrong("cannot be handed to the library");
+        copy.replace(packed.end - (packed.stored - packed.used), packed.end, 0);
         return true;
     }
 
-    // All the object unpacks to; NULL when it is damaged.
-    const unsigned char *unpack_aside(Packed &packed, long size, bool last)
+    // An object whose check reads only its first bytes is unpacked through
+    // a window that keeps what a back-reference may reach, as its packed
+    // bytes are read, a block at a time: it is handed over packed as stored,
+    // and at the top of the datafile the packed bytes go on to the memory
+    // file as they are used.
+    bool packed_through_a_window(long kind, CDatafileBytes &bytes, Packed &packed, long size, int depth, bool last)
     {
-        unpacked_object.reserve((size_t)size);
-        return unpack(packed, unpacked_object.data(), size, last) ? unpacked_object.data() : nullptr;
-    }
-
-    // The first `head` bytes of what the object unpacks to, all of it
-    // unpacked through a window that keeps what a back-reference may reach;
-    // NULL when it is damaged.
-    const unsigned char *unpack_through_a_window(Packed &packed, long size, bool last, size_t head)
-    {
-        const size_t window = CLzssUnpacker::WINDOW, room = std::max(window, head) + UNPACKED_AT_ONCE;
+        const size_t window = CLzssUnpacker::WINDOW, room = window + UNPACKED_AT_ONCE;
+        const size_t head = std::min(bytes_the_check_reads(kind), (size_t)size), data_at = bytes.offset();
+        const size_t sizes_at = copy.position_of(packed.chunk_at);
         unpacked_object.reserve(room + head);
         unsigned char *at = unpacked_object.data(), *first = at + room;
         CLzssUnpacker unpacker(at, room);
-        unpacker.feed(packed.bytes, packed.there, packed.there == packed.stored);
-        size_t from = 0, got = unpacker.unpack_to(std::min((size_t)size, room));
-        std::memcpy(first, at, std::min(got, head));
-        while (got < (size_t)size && got == from + room) {
+        size_t from = 0, got = 0;
+        for (bool fed = false;;) {
+            if (!fed) {
+                size_t used = bytes.offset() - data_at, end = std::min(packed.there, used + PACKED_READ_AT_ONCE);
+                if (!bytes.has(end - used))
+                    return claims_more_than_left((long)packed.stored, bytes, "packed ");
+                // The bytes read end where the object's must have unpacked.
+                unpacker.feed(bytes.here(), end - used, end == packed.there);
+                fed = true;
+            }
+            got = unpacker.unpack_to(std::min((size_t)size, from + room));
+            if (from == 0)
+                std::memcpy(first, at, std::min(got, head));
+            if (unpacker.wants_more() || got == (size_t)size || unpacker.reached_unset_byte() || got < from + room) {
+                bytes.skip(unpacker.consumed());
+                if (depth == 0 && !copy.write_out(bytes.offset()))
+                    return wrong("cannot be handed to the library");
+                if (!unpacker.wants_more())
+                    break;
+                fed = false;
+                continue;
+            }
             // What a back-reference may reach goes to the front, and
             // unpacking goes on after it.
             std::memmove(at, at + room - window, window);
             from = got - window;
             unpacker.moved_to(at, from, from + room);
-            got = unpacker.unpack_to(std::min((size_t)size, from + room));
         }
-        return unpacked(packed, unpacker, got, size, last) ? first : nullptr;
+        packed.used = bytes.offset() - data_at;
+        return unpacked(packed, unpacker, got, size, last) && contents(kind, CDatafileBytes(first, 0, (size_t)size)) &&
+               leave_out_what_is_never_read(packed, sizes_at, size);
     }
 
     // What the library's unpacker would make of the packed bytes, which must
@@ -417,13 +451,14 @@ private:
     {
         CLzssUnpacker unpacker(out, size);
         unpacker.feed(packed.bytes, packed.there, packed.there == packed.stored);
-        return unpacked(packed, unpacker, unpacker.unpack_to(size), size, last);
+        size_t got = unpacker.unpack_to(size);
+        packed.used = unpacker.consumed();
+        return unpacked(packed, unpacker, got, size, last);
     }
 
     // Whether unpacking gave the object's bytes as the library's would.
-    bool unpacked(Packed &packed, const CLzssUnpacker &unpacker, size_t got, long size, bool last)
+    bool unpacked(const Packed &packed, const CLzssUnpacker &unpacker, size_t got, long size, bool last)
     {
-        packed.used = unpacker.consumed();
         if (unpacker.reached_unset_byte())
             return wrong("unpacks to bytes left to chance");
         if (got < (size_t)size)

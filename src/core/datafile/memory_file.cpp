@@ -44,6 +44,19 @@ bool CMemoryFile::append(const unsigned char *bytes, size_t size)
     return fd >= 0 && room_for(size) && write_all(fd, bytes, size) == 0;
 }
 
+bool CMemoryFile::write_at(size_t position, const unsigned char *bytes, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        ssize_t wrote = pwrite(fd, bytes + done, size - done, (off_t)(position + done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += (size_t)wrote;
+    }
+    return true;
+}
+
 bool CMemoryFile::append_from(int source, size_t offset, size_t size)
 {
     if (fd < 0 || !room_for(size))

@@ -24,6 +24,8 @@ public:
 
     // Writes the bytes at the file's end.
     bool append(const unsigned char *bytes, size_t size);
+    // Writes the bytes over those written at `position`.
+    bool write_at(size_t position, const unsigned char *bytes, size_t size);
     // Writes the `size` bytes of the file `source` from `offset` on at the
     // file's end, copied by the kernel where it can; false unless all were
     // there. Throws std::bad_alloc when memory runs out.
