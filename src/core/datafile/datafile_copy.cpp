@@ -12,7 +12,7 @@ namespace {
 const size_t MAGIC_SIZE = CUnpackedDatafile::MAGIC_SIZE;
 // Finished bytes are written out once there are this many: fewer writes
 // cost more calls than they save memory.
-const size_t WRITTEN_AT_ONCE = 1 << 16;
+const size_t WRITTEN_AT_ONCE = 1 << 14;
 
 }  // namespace
 

@@ -41,8 +41,8 @@ const long HANDED_OVER_PACKED_FROM = 1 << 16;
 // An object checked by its first bytes is unpacked this many bytes at a
 // time, after those a back-reference may reach, from packed bytes read
 // this many at a time.
-const size_t UNPACKED_AT_ONCE = 1 << 16;
-const size_t PACKED_READ_AT_ONCE = 1 << 16;
+const size_t UNPACKED_AT_ONCE = 1 << 14;
+const size_t PACKED_READ_AT_ONCE = 1 << 14;
 // A path of objects to damage shows this many at either end.
 const size_t PATH_ENDS_SHOWN = 4;
 

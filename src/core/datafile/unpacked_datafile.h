@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 // A datafile read from disk once, into memory that holds it as the library's
 // loaders read it: "slh." and then the datafile's own bytes ("ALL.", the
@@ -87,7 +86,7 @@ private:
     size_t unpacked = 0;
     bool ended = false;
     // Packed bytes being unpacked, and how many of the file's are still unread.
-    std::vector<unsigned char> block;
+    CByteBuffer block;
     size_t block_size = 0;
     size_t unread = 0;
     std::unique_ptr<CLzssUnpacker> unpacker;
