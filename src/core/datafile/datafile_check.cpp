@@ -88,8 +88,9 @@ DATAFILE *CDatafileCheck::through_check(const char *path, long longest_name, con
     return loaded;
 }
 
-// Everything but the memory file handed on is given back on the way out,
-// so that the library's load has all the memory the program may take.
+// Everything but the memory file handed on is given back on the way out, so
+// that the library's load has all the memory the program may take: all but
+// a few small blocks kept for the next check (see CByteBuffer).
 std::unique_ptr<CMemoryFile> CDatafileCheck::checked_copy(const char *path, long longest_name,
                                                           const char *object_name)
 {
