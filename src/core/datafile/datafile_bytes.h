@@ -48,8 +48,8 @@ public:
     // Bytes before the next are not looked at again: those of a whole
     // datafile may be let go.
     void let_go();
-    // True when the next `count` bytes are a plain file's on disk, more than
-    // are read at once: better handed on by the kernel than read here.
+    // True when the next `count` bytes are a plain file's on disk, 64 kB or
+    // more: better handed on by the kernel than read here.
     bool may_hand_on(size_t count) const;
     // The next `count` bytes as bytes of their own, skipped here; they stay
     // in place until more of the whole datafile is read.

@@ -11,7 +11,7 @@
 class CLzssUnpacker {
 public:
     // Two packed bytes never unpack to more than 18.
-    static const size_t MOST_UNPACKED_PER_PACKED_BYTE = 9;
+    static constexpr size_t MOST_UNPACKED_PER_PACKED_BYTE = 9;
 
     // Every unpacked byte goes to `out`, in order from its first; the bytes
     // already there are the window. `room` bytes may be written there.
@@ -43,12 +43,12 @@ public:
     size_t consumed() const { return at; }
 
     // The bytes a back-reference reaches back over.
-    static const size_t WINDOW = 4096;
+    static constexpr size_t WINDOW = 4096;
 
 private:
     // The library writes the window from here on, so its bytes from here to
     // the end are unset until written.
-    static const size_t FIRST_WRITTEN = WINDOW - 18;
+    static constexpr size_t FIRST_WRITTEN = WINDOW - 18;
 
     unsigned char *out;
     size_t out_from = 0;

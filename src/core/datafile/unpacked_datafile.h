@@ -57,7 +57,7 @@ public:
     bool reached_unset_byte() const { return unpacker && unpacker->reached_unset_byte(); }
 
     // True when `size` bytes of a plain file, as they stand on disk, are
-    // better copied by the kernel than read: more than a read takes at once.
+    // better copied by the kernel than read: 64 kB or more.
     bool may_hand_on(size_t size) const;
     // Writes the `size` bytes from `from` on to `file`, from the file on
     // disk; false unless they are all still there.
