@@ -1319,9 +1319,6 @@ int reads_little_within_32mb(const std::function<bool()> &load)
 // further. Neither does the check, nor does it hand those bytes on.
 TEST_F(DatafileCheckDeathTest, PackedBytesTheLastObjectNeverUnpacksAreNeitherReadNorHandedOn)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
-#endif
     const std::string text = "sixteen bytes...";
     const std::string sample = sample_payload(8, 8);
     // "slh.ALL.", the count, the kind and two sizes come before the packed bytes.
@@ -1337,6 +1334,8 @@ TEST_F(DatafileCheckDeathTest, PackedBytesTheLastObjectNeverUnpacksAreNeitherRea
     std::string whole =
         write("whole.dat", "slh!" + lzss_packed(claiming("DATA", text, 100000 + 24, 1).substr(4) +
                                                 std::string(100000 - lzss_packed(text).size(), 'z')));
+    // AddressSanitizer's allocator ends the process when memory runs out.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_EXIT(
         {
             int result = reads_little_within_32mb([&] {
@@ -1346,8 +1345,8 @@ TEST_F(DatafileCheckDeathTest, PackedBytesTheLastObjectNeverUnpacksAreNeitherRea
                     right = right && loaded && std::string(static_cast<const char *>(loaded[0].dat), 16) == text;
                     if (loaded)
                         unload_datafile(loaded);
-                    DATAFILE *object = load_checked_datafile_object(file.c_str(), "", 0);
-                    right = right && !object;
+                    // A lookup passes over it by its stored size, unread.
+                    right = right && !load_checked_datafile_object(file.c_str(), "ANOTHER", 0);
                 }
                 DATAFILE *loaded = load_checked_datafile(sound.c_str());
                 right = right && loaded && static_cast<SAMPLE *>(loaded[0].dat)->len == 8;
@@ -1358,6 +1357,7 @@ TEST_F(DatafileCheckDeathTest, PackedBytesTheLastObjectNeverUnpacksAreNeitherRea
             _exit(result);
         },
         ::testing::ExitedWithCode(0), "");
+#endif
     // What the library is handed ends where the sample's packed bytes do,
     // also when they went on to it before the end was known.
     EXPECT_EQ(copy_handed_on(sound).size(), 24 + lzss_packed(sample).size());
