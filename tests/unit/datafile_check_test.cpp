@@ -1228,11 +1228,11 @@ TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReasonAndTh
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
 #endif
-    // Files of zeros that take no room on disk: a packed datafile whose one
-    // object claims 500 MB, unpacked from a gigabyte; and a tune, which is
-    // checked whole, packed on its own claiming 70 MB.
+    // Files of zeros that take no room on disk, each holding a tune, which is
+    // checked whole: in a packed datafile claiming 500 MB, unpacked from a
+    // gigabyte; packed on its own claiming 70 MB.
     std::string whole = sparse_file(dir + "/whole.dat",
-                                    "slh!" + lzss_packed("ALL." + big_endian(1, 4) + "DATA" + big_endian(500 << 20, 4) +
+                                    "slh!" + lzss_packed("ALL." + big_endian(1, 4) + "MIDI" + big_endian(500 << 20, 4) +
                                                          big_endian(500 << 20, 4)),
                                     1L << 30);
     std::string object = sparse_file(dir + "/object.dat",
@@ -1281,6 +1281,31 @@ TEST_F(DatafileCheckDeathTest, AFileTheLibraryLoadsWithinAMemoryLimitLoadsThroug
             // The library alone, afterwards: the limit leaves it room.
             DATAFILE *plain = load_datafile(path.c_str());
             _exit(!plain ? 2 : !checked ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Bytes that need no look, in a datafile packed whole where they cannot be
+// handed on unread, go on to the memory file a few blocks at a time.
+TEST_F(DatafileCheckDeathTest, APackedDatafileIsHeldAFewBlocksAtATime)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
+#endif
+    const long size = 24L << 20;
+    std::string packed = write("packed.dat", "slh!" + lzss_packed("ALL." + big_endian(1, 4) + "DATA" + big_endian(size, 4) +
+                                                                  big_endian(size, 4) + std::string(size, '\0')));
+    EXPECT_EXIT(
+        {
+            if (!limit_address_space_growth(8 << 20))
+                _exit(3);
+            CUnpackedDatafile datafile;
+            CDatafileCopy copy(datafile);
+            CDatafileWalk walk;
+            bool walked = datafile.open(packed.c_str()) && walk.walk(datafile, copy);
+            std::unique_ptr<CMemoryFile> file = walked ? copy.finished_file(walk.end()) : nullptr;
+            struct stat status;
+            _exit(file && stat(file->name(), &status) == 0 && status.st_size == 24 + size ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

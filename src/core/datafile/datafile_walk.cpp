@@ -43,6 +43,8 @@ const long HANDED_OVER_PACKED_FROM = 1 << 16;
 // this many at a time.
 const size_t UNPACKED_AT_ONCE = 1 << 14;
 const size_t PACKED_READ_AT_ONCE = 1 << 14;
+// Bytes that need no look go on to the memory file this many at a time.
+const size_t PASSED_ON_AT_ONCE = 1 << 14;
 // A path of objects to damage shows this many at either end.
 const size_t PATH_ENDS_SHOWN = 4;
 
@@ -283,6 +285,8 @@ private:
             return wrong("has two different sizes");
         if (kind_is_held_as_bytes(kind) && bytes.may_hand_on((size_t)unpacked))
             return handed_on_unread(bytes, unpacked);
+        if (kind_is_held_as_bytes(kind) && depth == 0)
+            return passed_on(bytes, unpacked);
         CDatafileBytes payload;
         if (!bytes.take(unpacked, payload))
             return claims_more_than_left(unpacked, bytes);
@@ -308,6 +312,24 @@ private:
         size_t from = bytes.offset();
         copy.hand_on_unread(from, from + (size_t)size);
         return bytes.pass((size_t)size) || claims_more_than_left(size, bytes);
+    }
+
+    // The same where they cannot be handed on unread, as from a datafile
+    // packed whole: at the top of a datafile they go on to the memory file a
+    // block at a time as they are read.
+    bool passed_on(CDatafileBytes &bytes, long size)
+    {
+        if (!bytes.may_have((size_t)size))
+            return claims_more_than_left(size, bytes);
+        for (size_t left = (size_t)size; left > 0;) {
+            size_t block = std::min(left, PASSED_ON_AT_ONCE);
+            if (!bytes.skip(block))
+                return claims_more_than_left(size, bytes);
+            if (!copy.write_out(bytes.offset()))
+                return wrong("cannot be handed to the library");
+            left -= block;
+        }
+        return true;
     }
 
     // An object packed on its own is unpacked and checked as its loader
