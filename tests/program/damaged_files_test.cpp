@@ -44,7 +44,8 @@ TEST(DamagedFiles, ADamagedCampaignChosenInTheMenusEndsAtOnceWithoutACrash)
                           "\tEnd of campaign game", "main() finished"},
                          &missing))
         << "missing or out of order: " << missing << "\n" << trace;
-    EXPECT_NE(trace.find("Datafile '" + dir + "/levels/traded.fmp' refused: "), std::string::npos) << trace;
+    // Its count says it holds no objects: looking a level up stops there, as
+    // the library's lookup does, and finds none.
     EXPECT_EQ(trace.find("play_a_single_level"), std::string::npos);
 }
 

@@ -76,21 +76,25 @@ void write_test_bitmap(const std::string &path, int w, int h, int r, int g, int 
 
 void write_test_wav(const std::string &path)
 {
-    const uint32_t samples = 64;
+    write_file(path, wav_file(8, 1, std::string(64, char(0x80))));
+}
+
+std::string wav_file(int bits, int channels, const std::string &data)
+{
+    const uint32_t frame_bytes = bits / 8 * channels;
     std::string wav = "RIFF";
-    put_le(wav, 36 + samples, 4);
+    put_le(wav, 36 + (uint32_t)data.size(), 4);
     wav += "WAVEfmt ";
     put_le(wav, 16, 4);
-    put_le(wav, 1, 2);      // PCM
-    put_le(wav, 1, 2);      // mono
+    put_le(wav, 1, 2);  // PCM
+    put_le(wav, channels, 2);
     put_le(wav, 11025, 4);  // sample rate
-    put_le(wav, 11025, 4);  // bytes per second
-    put_le(wav, 1, 2);      // block align
-    put_le(wav, 8, 2);      // bits per sample
+    put_le(wav, 11025 * frame_bytes, 4);
+    put_le(wav, frame_bytes, 2);
+    put_le(wav, bits, 2);
     wav += "data";
-    put_le(wav, samples, 4);
-    wav.append(samples, char(0x80));
-    write_file(path, wav);
+    put_le(wav, (uint32_t)data.size(), 4);
+    return wav + data;
 }
 
 std::string big_endian(long value, int bytes)

@@ -23,6 +23,8 @@ void write_test_bitmap(const std::string &path, int w, int h, int r, int g, int 
 
 // A short silent 8-bit mono WAV file.
 void write_test_wav(const std::string &path);
+// A WAV file of these sample bits (8 or 16) and channels, holding `data`.
+std::string wav_file(int bits, int channels, const std::string &data);
 
 // Datafiles written byte by byte, for the damage the tool never writes.
 // Numbers are big-endian, as in the file.

@@ -1,10 +1,13 @@
 #include "core/datafile/datafile_check.h"
 
 #include "core/datafile/datafile.h"
+#include "core/datafile/datafile_copy.h"
 #include "core/datafile/datafile_walk.h"
 #include "core/datafile/lzss_unpacker.h"
+#include "core/datafile/memory_file.h"
 #include "core/datafile/object_contents_check.h"
 #include "core/datafile/stack_room.h"
+#include "core/datafile/unpacked_datafile.h"
 #include "support/datafile_builder.h"
 #include "support/file_trouble.h"
 #include "support/fresh_file_systems.h"
@@ -20,8 +23,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -379,10 +384,7 @@ protected:
         std::string data;
         for (int i = 0; i < frames * frame_bytes; i++)
             data.push_back(char(i * 37));
-        return "RIFF" + little_endian(36 + (long)data.size(), 4) + "WAVEfmt " + little_endian(16, 4) +
-               little_endian(1, 2) + little_endian(channels, 2) + little_endian(11025, 4) +
-               little_endian(11025 * frame_bytes, 4) + little_endian(frame_bytes, 2) + little_endian(bits, 2) +
-               "data" + little_endian((long)data.size(), 4) + data;
+        return wav_file(bits, channels, data);
     }
 };
 
@@ -517,8 +519,11 @@ std::vector<Damage> damage()
          "a property claims -5"},
         {"an object cut off in its sizes", big_endian(1, 4) + "propXYZW" + big_endian(0, 4) + "DATA" + big_endian(1, 4),
          "is cut off"},
-        {"an object of two sizes", big_endian(1, 4) + "DATA" + big_endian(2, 4) + big_endian(1, 4) + "xy",
+        // Either way, a lookup would skip it by the one and load it by the other.
+        {"an object stored larger than its size", big_endian(1, 4) + "DATA" + big_endian(2, 4) + big_endian(1, 4) + "xy",
          "two different sizes"},
+        {"an object stored smaller than its size",
+         big_endian(1, 4) + "DATA" + big_endian(1, 4) + big_endian(2, 4) + "xy", "two different sizes"},
         {"an object larger than the file", big_endian(1, 4) + "DATA" + big_endian(9, 4) + big_endian(9, 4) + "x",
          "claims 9 bytes"},
         {"an object without a kind", one("\xff\xff\xff\xff", "x"), "has no kind"},
@@ -740,6 +745,156 @@ TEST_F(DatafileCheckTest, TheCheckUnpacksAnyStreamAsTheLibraryDoes)
     EXPECT_GT(compared_whole, 100);
 }
 
+// The window position the library's unpacker writes the first byte of a
+// stream to: a back-reference there copies from the stream's first bytes.
+const int FIRST_WRITTEN = 4096 - 18;
+
+// A packed stream written token by token: `literals` as they are, then, for
+// a `length` of 3 to 18, a back-reference to the stream's first bytes.
+std::string literals_then_reference(const std::string &literals, int length)
+{
+    const size_t tokens = literals.size() + (length > 0 ? 1 : 0);
+    std::string stream;
+    for (size_t group = 0; group < tokens; group += 8) {
+        std::string flags(1, '\0');
+        for (size_t token = group; token < std::min(group + 8, tokens); token++) {
+            if (token < literals.size()) {
+                flags[0] |= char(1 << (token - group));
+                flags += literals[token];
+            } else {
+                flags += char(FIRST_WRITTEN & 0xFF);
+                flags += char((FIRST_WRITTEN >> 4 & 0xF0) | (length - 3));
+            }
+        }
+        stream += flags;
+    }
+    return stream;
+}
+
+// A back-reference copies from a window whose last 18 bytes the library's
+// unpacker leaves unset until it writes them, from the first on: whatever
+// the heap held there. The check stops at the first such byte, also where
+// it is all the object takes of the back-reference.
+TEST_F(DatafileCheckTest, ABackReferenceToAWindowByteNeverWrittenIsLeftToChance)
+{
+    const struct {
+        const char *literals;
+        int position;
+        size_t size;  // unpacked
+        bool unset;
+    } cases[] = {
+        {"", FIRST_WRITTEN - 1, 3, false}, {"", FIRST_WRITTEN, 1, true}, {"", FIRST_WRITTEN, 3, true},
+        {"", 4095, 3, true},  {"ab", FIRST_WRITTEN + 1, 5, false}, {"ab", FIRST_WRITTEN + 2, 3, true},
+    };
+    for (const auto &c : cases) {
+        const std::string where = std::string(c.literals) + " then " + std::to_string(c.position) + ", " +
+                                  std::to_string(c.size) + " bytes";
+        std::string stream = std::string(1, char((1 << strlen(c.literals)) - 1)) + c.literals +
+                             char(c.position & 0xFF) + char(c.position >> 4 & 0xF0);
+        unsigned char out[8];
+        CLzssUnpacker unpacker(out, sizeof out);
+        unpacker.feed(reinterpret_cast<const unsigned char *>(stream.data()), stream.size(), true);
+        unpacker.unpack_to(c.size);
+        EXPECT_EQ(unpacker.reached_unset_byte(), c.unset) << where;
+        std::string fault;
+        EXPECT_EQ(passes(write("window.dat", datafile_bytes(packed("DATA", stream, (long)c.size))), fault), !c.unset)
+            << where << ": " << fault;
+    }
+}
+
+// How the library reads the first object of a plain datafile: its bytes
+// until the library says the object has ended (as a loader that reads to
+// the end of its object does), or a count of them; then the kind of the
+// object after, where the library goes on reading.
+struct LibraryRead {
+    long bytes = 0;
+    long next_kind = 0;
+};
+
+LibraryRead library_reads_first_object(const std::string &path, long count)
+{
+    const long AT_MOST = 1000;
+    LibraryRead read;
+    PACKFILE *file = pack_fopen(path.c_str(), F_READ);
+    for (int word = 0; word < 4; word++)  // "slh.", "ALL.", the count, the kind
+        pack_mgetl(file);
+    PACKFILE *chunk = pack_fopen_chunk(file, FALSE);
+    while (read.bytes < (count < 0 ? AT_MOST : count) && (count >= 0 || !pack_feof(chunk)) &&
+           pack_getc(chunk) != EOF)
+        read.bytes++;
+    pack_fclose_chunk(chunk);
+    read.next_kind = pack_mgetl(file);
+    pack_fclose(file);
+    return read;
+}
+
+// The bytes the check hands the library for the datafile at `path`.
+std::string copy_handed_on(const std::string &path)
+{
+    CUnpackedDatafile datafile;
+    if (!datafile.open(path.c_str()))
+        return "";
+    CDatafileCopy copy(datafile);
+    CDatafileWalk walk;
+    if (!walk.walk(datafile, copy))
+        return "";
+    std::unique_ptr<CMemoryFile> file = copy.finished_file(walk.end());
+    return file ? read_file(file->name()) : "";
+}
+
+// The library's unpacker stops in the midst of a back-reference when it has
+// an object's bytes, and then never says that the object has ended: a
+// loader that reads until it has (a proportional font) goes on into the
+// bytes after the object. A loader that reads a count of bytes ends where
+// the check's unpacking did, as does every loader of an object handed over
+// plain. So does the library, for each object the check hands it, whichever
+// byte of a back-reference ends the object.
+TEST_F(DatafileCheckTest, TheLibraryEndsReadingEveryObjectHandedToItWhereTheCheckDid)
+{
+    std::string font = big_endian(-1, 2) + big_endian(8, 2) + big_endian(4, 2) + std::string(32, '\x11') +
+                       big_endian(6, 2) + big_endian(4, 2) + std::string(24, '\x22');
+    const struct {
+        const char *what;
+        const char *kind;
+        std::string payload;
+        bool reads_to_the_end;
+    } objects[] = {
+        {"a proportional font", "FONT", font, true},
+        {"a picture", "BMP ", bitmap_payload(8, 8, 4), false},
+    };
+    const long DATA = DAT_ID('D', 'A', 'T', 'A');
+    for (const auto &object : objects) {
+        for (int length : {3, 18}) {
+            for (int ending = 0; ending <= length; ending++) {
+                const std::string where = std::string(object.what) + ", ending at byte " + std::to_string(ending) +
+                                          " of a back-reference of " + std::to_string(length);
+                // Its last bytes repeat its first, copied by the back-reference.
+                std::string payload = object.payload;
+                const long size = (long)payload.size();
+                payload.replace(size - ending, ending, payload.substr(0, ending));
+                std::string stream = literals_then_reference(payload.substr(0, size - ending), ending ? length : 0);
+                std::string path = write("ending.dat", datafile_bytes(datafile_body(
+                                                           {packed_object(object.kind, stream, size),
+                                                            datafile_object("DATA", "after")})));
+                const long count = object.reads_to_the_end ? -1 : size;
+                LibraryRead original = library_reads_first_object(path, -1);
+                EXPECT_EQ(original.bytes > size, ending > 0) << where << ": the library's own reading";
+
+                std::string copy = copy_handed_on(path);
+                ASSERT_FALSE(copy.empty()) << where;
+                LibraryRead handed = library_reads_first_object(write("copy.dat", copy), count);
+                EXPECT_EQ(handed.bytes, size) << where;
+                EXPECT_EQ(handed.next_kind, DATA) << where;
+
+                DATAFILE *loaded = load_checked_datafile(path.c_str());
+                ASSERT_NE(loaded, nullptr) << where;
+                EXPECT_EQ(std::string(static_cast<const char *>(loaded[1].dat), loaded[1].size), "after") << where;
+                unload_datafile(loaded);
+            }
+        }
+    }
+}
+
 TEST_F(DatafileCheckTest, InputsThatOnceCrashedTheLibraryAreRefused)
 {
     for (const char *name : {"dat_doublefree_min.dat", "dat_badfree_min.dat", "fmp_segv_min.fmp"}) {
@@ -773,6 +928,14 @@ TEST_F(DatafileCheckTest, ASingleObjectIsLoadedOnlyFromASoundFileAndOnlyOfItsKin
         cut_short += datafile_object("DATA", "cut short", std::string(length, 'N'));
     std::string cut = write("cut.dat", datafile_bytes(cut_short.insert(0, big_endian(30, 4))));
     EXPECT_EQ(load_checked_datafile_object(cut.c_str(), std::string(1100, 'N').c_str(), 0), nullptr);
+    // The longest the buffer holds after the longest name of a memory file,
+    // "/proc/self/fd/2147483647", and '#'; one more byte would be cut off.
+    for (size_t length : {998, 999}) {
+        DATAFILE *found = load_checked_datafile_object(cut.c_str(), std::string(length, 'N').c_str(), 0);
+        EXPECT_EQ(found != nullptr, length == 998) << length;
+        if (found)
+            unload_datafile_object(found);
+    }
 
 }
 
@@ -815,6 +978,50 @@ TEST_F(DatafileCheckTest, ASingleObjectIsCheckedWithWhatTheLibraryReadsOnTheWayT
             EXPECT_NE(plain, nullptr) << c.what;
             if (plain)
                 unload_datafile_object(plain);
+        }
+    }
+}
+
+// load_datafile_object reads as many objects as the file's count says; a
+// name into a nested datafile is looked for at the top by the library's
+// opening of a file by name, which reads on to the end whatever the count.
+TEST_F(DatafileCheckTest, ALookUpFindsExactlyWhatTheLibraryFinds)
+{
+    const std::string a = datafile_object("DATA", "a", "A"), b = datafile_object("DATA", "b", "B");
+    const std::string sub = datafile_object("FILE", datafile_body({datafile_object("DATA", "x", "X")}), "SUB");
+    const struct {
+        std::string body;
+        const char *name;
+        const char *found;  // NULL: nothing
+    } cases[] = {
+        {big_endian(1, 4) + a + b, "A", "a"},
+        {big_endian(1, 4) + a + b, "B", nullptr},
+        {big_endian(0, 4) + a, "A", nullptr},
+        {big_endian(-1, 4) + a, "A", nullptr},
+        {big_endian(2, 4) + a + b, "B", "b"},
+        {big_endian(1, 4) + a + "propNAME" + big_endian(1, 4) + "B", "B", nullptr},
+        {big_endian(1, 4) + a + sub, "SUB/X", "x"},
+        {big_endian(0, 4) + sub, "SUB/X", "x"},
+        {big_endian(1, 4) + a + sub, "SUB", nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::string path = write("look_up.dat", datafile_bytes(c.body));
+        for (const std::string &file : {path, write("packed.dat", "slh!" + lzss_packed("ALL." + c.body))}) {
+            const std::string where = file + ", " + c.name;
+            DATAFILE *plain = load_datafile_object(file.c_str(), c.name);
+            EXPECT_EQ(plain != nullptr, c.found != nullptr) << where << ": the library's own lookup";
+            if (plain)
+                unload_datafile_object(plain);
+            CDatafileCheck check;
+            DATAFILE *checked = check.load_object(file.c_str(), c.name, 0);
+            EXPECT_EQ(check.fault(), "") << where;
+            if (!c.found) {
+                EXPECT_EQ(checked, nullptr) << where;
+                continue;
+            }
+            ASSERT_NE(checked, nullptr) << where;
+            EXPECT_EQ(std::string(static_cast<const char *>(checked->dat), checked->size), c.found) << where;
+            unload_datafile_object(checked);
         }
     }
 }
@@ -913,6 +1120,41 @@ TEST_F(DatafileCheckTest, ALargeObjectHandedOnByTheKernelArrivesWholeOrIsRefused
     }
 }
 
+// A file-size limit (ulimit -f) counts the memory file the library is
+// handed, and a write past it would end the program by a signal.
+TEST_F(DatafileCheckTest, UnderAFileSizeLimitAFileLoadsWhereItsCopyMayBeWrittenElseIsRefusedNamingTheLimit)
+{
+    const std::string tileset = game_dir() + "/tileset.dat";
+    std::string small = write("small.dat", datafile_bytes(datafile_body({datafile_object("DATA", "fits", "TEXT")})));
+    const rlim_t LIMIT = 100 << 10;
+    auto under_a_limit_of = [&](rlim_t hard, const std::function<bool()> &body) {
+        return run_in_child([&] {
+            signal(SIGXFSZ, SIG_DFL);
+            rlimit limit = {LIMIT, hard};
+            return setrlimit(RLIMIT_FSIZE, &limit) != 0 ? TROUBLE_NOT_MADE : body() ? 0 : 1;
+        });
+    };
+    // Soft and hard alike, as ulimit -f sets them.
+    EXPECT_EQ(under_a_limit_of(LIMIT,
+                               [&] {
+                                   CDatafileCheck check;
+                                   DATAFILE *large = check.load(tileset.c_str());
+                                   bool refused = !large && check.fault().find(
+                                                                "than the file-size limit (ulimit -f) of 102400 bytes") !=
+                                                                std::string::npos;
+                                   return refused && check.load(small.c_str());
+                               }),
+              0);
+    // A soft limit below the hard one is raised while the copy is written.
+    EXPECT_EQ(under_a_limit_of(RLIM_INFINITY,
+                               [&] {
+                                   DATAFILE *large = load_checked_datafile(tileset.c_str());
+                                   rlimit after;
+                                   return large && getrlimit(RLIMIT_FSIZE, &after) == 0 && after.rlim_cur == LIMIT;
+                               }),
+              0);
+}
+
 // The descriptors this process holds open.
 int open_descriptors()
 {
@@ -961,25 +1203,29 @@ protected:
     }
 };
 
+// Files of a few bytes, and of zeros that take no room on disk up to `size`.
+std::string sparse_file(const std::string &path, const std::string &head, off_t size)
+{
+    write_file(path, head);
+    return truncate(path.c_str(), size) == 0 ? path : std::string();
+}
+
 TEST_F(DatafileCheckDeathTest, MemoryThatCannotBeHadIsARefusalWithItsReasonAndTheNextFileThatFitsLoads)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
 #endif
-    // Files of zeros that take no room on disk: a packed datafile whose one
-    // object claims 500 MB, unpacked from a gigabyte; and an object packed on
-    // its own claiming 70 MB.
-    auto sparse = [this](const std::string &name, const std::string &head, off_t size) {
-        std::string path = write(name, head);
-        return truncate(path.c_str(), size) == 0 ? path : std::string();
-    };
-    std::string whole = sparse("whole.dat",
-                               "slh!" + lzss_packed("ALL." + big_endian(1, 4) + "DATA" + big_endian(500 << 20, 4) +
-                                                    big_endian(500 << 20, 4)),
-                               1L << 30);
-    std::string object = sparse("object.dat", datafile_bytes(big_endian(1, 4) + "DATA" + big_endian(9 << 20, 4) +
-                                                             big_endian(-(70L << 20), 4)),
-                                12 + (9 << 20) + 12);
+    // Files of zeros that take no room on disk, each holding a tune, which is
+    // checked whole: in a packed datafile claiming 500 MB, unpacked from a
+    // gigabyte; packed on its own claiming 70 MB.
+    std::string whole = sparse_file(dir + "/whole.dat",
+                                    "slh!" + lzss_packed("ALL." + big_endian(1, 4) + "MIDI" + big_endian(500 << 20, 4) +
+                                                         big_endian(500 << 20, 4)),
+                                    1L << 30);
+    std::string object = sparse_file(dir + "/object.dat",
+                                     datafile_bytes(big_endian(1, 4) + "MIDI" + big_endian(9 << 20, 4) +
+                                                    big_endian(-(70L << 20), 4)),
+                                     12 + (9 << 20) + 12);
     std::string small = write("small.dat", datafile_bytes(datafile_body({datafile_object("DATA", "fits", "TEXT")})));
     ASSERT_FALSE(whole.empty() || object.empty());
     // In a process of its own, started afresh: memory freed earlier in this
@@ -1022,6 +1268,160 @@ TEST_F(DatafileCheckDeathTest, AFileTheLibraryLoadsWithinAMemoryLimitLoadsThroug
             // The library alone, afterwards: the limit leaves it room.
             DATAFILE *plain = load_datafile(path.c_str());
             _exit(!plain ? 2 : !checked ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Bytes that need no look, in a datafile packed whole where they cannot be
+// handed on unread, go on to the memory file a few blocks at a time.
+TEST_F(DatafileCheckDeathTest, APackedDatafileIsHeldAFewBlocksAtATime)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
+#endif
+    const long size = 24L << 20;
+    std::string packed = write("packed.dat", "slh!" + lzss_packed("ALL." + big_endian(1, 4) + "DATA" + big_endian(size, 4) +
+                                                                  big_endian(size, 4) + std::string(size, '\0')));
+    EXPECT_EXIT(
+        {
+            if (!limit_address_space_growth(8 << 20))
+                _exit(3);
+            CUnpackedDatafile datafile;
+            CDatafileCopy copy(datafile);
+            CDatafileWalk walk;
+            bool walked = datafile.open(packed.c_str()) && walk.walk(datafile, copy);
+            std::unique_ptr<CMemoryFile> file = walked ? copy.finished_file(walk.end()) : nullptr;
+            struct stat status;
+            _exit(file && stat(file->name(), &status) == 0 && status.st_size == 24 + size ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The bytes this process has read from files, pipes and sockets so far;
+// 0 where the kernel does not say.
+unsigned long long bytes_read_so_far()
+{
+    FILE *io = fopen("/proc/self/io", "r");
+    char line[128];
+    unsigned long long read = 0;
+    while (io && fgets(line, sizeof line, io) && sscanf(line, "rchar: %llu", &read) != 1) {
+    }
+    if (io)
+        fclose(io);
+    return read;
+}
+
+// In a process of its own, whose address space may grow by at most 32 MB:
+// `load` succeeds and reads less than a megabyte. 1: more memory, 2: more
+// bytes read, 3: it failed.
+int reads_little_within_32mb(const std::function<bool()> &load)
+{
+    if (!limit_address_space_growth(32 << 20))
+        return 4;
+    unsigned long long before = bytes_read_so_far();
+    bool loaded = load();
+    if (bytes_read_so_far() - before >= (1u << 20))
+        return 2;
+    return loaded ? 0 : 3;
+}
+
+
+// The last object of a datafile packed on its own may claim more packed
+// bytes than it unpacks from: the library stops at its size and reads no
+// further. Neither does the check, nor does it hand those bytes on.
+TEST_F(DatafileCheckDeathTest, PackedBytesTheLastObjectNeverUnpacksAreNeitherReadNorHandedOn)
+{
+    const std::string text = "sixteen bytes...";
+    const std::string sample = sample_payload(8, 8);
+    // "slh.ALL.", the count, the kind and two sizes come before the packed bytes.
+    auto claiming = [](const char *kind, const std::string &payload, long size, long count) {
+        return datafile_bytes(big_endian(count, 4) + kind + big_endian(size - 24, 4) +
+                              big_endian(-(long)payload.size(), 4) + lzss_packed(payload));
+    };
+    const long GIGABYTE = 1L << 30;
+    std::string data = sparse_file(dir + "/data.dat", claiming("DATA", text, GIGABYTE, 1), GIGABYTE);
+    std::string sound = sparse_file(dir + "/sample.dat", claiming("SAMP", sample, GIGABYTE, 1), GIGABYTE);
+    ASSERT_FALSE(data.empty() || sound.empty());
+    // Packed whole, the bytes left over are the datafile's own, still packed.
+    std::string whole =
+        write("whole.dat", "slh!" + lzss_packed(claiming("DATA", text, 100000 + 24, 1).substr(4) +
+                                                std::string(100000 - lzss_packed(text).size(), 'z')));
+    // AddressSanitizer's allocator ends the process when memory runs out.
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EXIT(
+        {
+            int result = reads_little_within_32mb([&] {
+                bool right = true;
+                for (const std::string &file : {data, whole}) {
+                    DATAFILE *loaded = load_checked_datafile(file.c_str());
+                    right = right && loaded && std::string(static_cast<const char *>(loaded[0].dat), 16) == text;
+                    if (loaded)
+                        unload_datafile(loaded);
+                    // A lookup passes over it by its stored size, unread.
+                    right = right && !load_checked_datafile_object(file.c_str(), "ANOTHER", 0);
+                }
+                DATAFILE *loaded = load_checked_datafile(sound.c_str());
+                right = right && loaded && static_cast<SAMPLE *>(loaded[0].dat)->len == 8;
+                if (loaded)
+                    unload_datafile(loaded);
+                return right;
+            });
+            _exit(result);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
+    // What the library is handed ends where the sample's packed bytes do,
+    // also when they went on to it before the end was known.
+    EXPECT_EQ(copy_handed_on(sound).size(), 24 + lzss_packed(sample).size());
+    std::mt19937 random(28);
+    std::string noise(300000, '\0');
+    for (char &byte : noise)
+        byte = (char)random();
+    const std::string large_sample = big_endian(8, 2) + big_endian(11025, 2) + big_endian(300000, 4) + noise;
+    const std::string packed_sample = lzss_packed(large_sample);
+    std::string large = sparse_file(dir + "/large.dat", claiming("SAMP", large_sample, 24 + packed_sample.size() + 5000, 1),
+                                    24 + packed_sample.size() + 5000);
+    const std::string copy = copy_handed_on(large);
+    EXPECT_EQ(copy, datafile_bytes(big_endian(1, 4) + "SAMP" + big_endian((long)packed_sample.size(), 4) +
+                                   big_endian(-(long)large_sample.size(), 4) + packed_sample));
+    // Before another object, they would be read as that object.
+    std::string before = sparse_file(dir + "/before.dat", claiming("DATA", text, 256L << 20, 2), (256L << 20) + 13);
+    ASSERT_FALSE(before.empty());
+    CDatafileCheck check;
+    EXPECT_EQ(check.load(before.c_str()), nullptr);
+    EXPECT_NE(check.fault().find("object 0 (DATA) has " + std::to_string((256L << 20) - 24 - lzss_packed(text).size()) +
+                                 " packed bytes after its 16, read as the next object"),
+              std::string::npos)
+        << check.fault();
+}
+
+// A lookup stops where the library's does: at the count of objects, or, for
+// a name into a nested datafile, at the end of the bytes; nothing passed
+// over is held.
+TEST_F(DatafileCheckDeathTest, ALookUpReadsOnlyAsFarAsTheLibrarysAndHoldsNothingItPassesOver)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator ends the process when memory runs out";
+#endif
+    // No objects, then zeros: 12 bytes of them for an object of kind 0.
+    std::string plain = sparse_file(dir + "/none.dat", datafile_bytes(datafile_body({})), 48L << 20);
+    ASSERT_FALSE(plain.empty());
+    std::string packed = write("none_packed.dat", "slh!" + lzss_packed("ALL." + std::string((48L << 20) - 8, '\0')));
+    EXPECT_EXIT(
+        {
+            int result = reads_little_within_32mb([&] {
+                CDatafileCheck check;
+                return !check.load_object(plain.c_str(), "LEVEL", 0) && check.fault().empty() &&
+                       !check.load_object(packed.c_str(), "LEVEL", 0) && check.fault().empty();
+            });
+            if (result != 0)
+                _exit(result);
+            // Read to the end, as the library reads them, but not held.
+            limit_address_space_growth(32 << 20);
+            CDatafileCheck check;
+            bool none = !check.load_object(plain.c_str(), "SUB/LEVEL", 0) && check.fault().empty() &&
+                        !check.load_object(packed.c_str(), "SUB/LEVEL", 0) && check.fault().empty();
+            _exit(none ? 0 : 5);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Bytes that grow as they are written, on the heap: memory given back there
-// is what the library's loaders allocate next, without a fault for every
-// page as fresh memory would cost. Nothing is cleared. Memory that cannot be
-// had throws std::bad_alloc.
+// Bytes that grow as they are written, on the heap. What a buffer let go of
+// held, up to a size, is kept for the next buffers of the thread, as fresh
+// memory costs a fault for every page. Nothing is cleared. Memory that
+// cannot be had throws std::bad_alloc.
 class CByteBuffer {
 public:
     CByteBuffer() = default;

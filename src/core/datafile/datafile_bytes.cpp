@@ -115,6 +115,20 @@ bool CDatafileBytes::pass(size_t count)
     return true;
 }
 
+bool CDatafileBytes::leave_unread(size_t count)
+{
+    if (!growing || growing->size_is_known())
+        return pass(count);
+    end = at;
+    return true;
+}
+
+void CDatafileBytes::let_go()
+{
+    if (growing)
+        growing->let_go_before(at);
+}
+
 bool CDatafileBytes::may_hand_on(size_t count) const
 {
     return growing && growing->may_hand_on(count);

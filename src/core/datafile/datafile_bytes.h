@@ -41,8 +41,15 @@ public:
     bool skip(size_t count);
     // Skips bytes that nothing will look at: a plain file is not read there.
     bool pass(size_t count);
-    // True when the next `count` bytes are a plain file's on disk, more than
-    // are read at once: better handed on by the kernel than read here.
+    // As pass(), for bytes that nothing after them is read beyond either:
+    // where passing them would mean unpacking them (a datafile packed whole),
+    // the bytes end here instead.
+    bool leave_unread(size_t count);
+    // Bytes before the next are not looked at again: those of a whole
+    // datafile may be let go.
+    void let_go();
+    // True when the next `count` bytes are a plain file's on disk, 64 kB or
+    // more: better handed on by the kernel than read here.
     bool may_hand_on(size_t count) const;
     // The next `count` bytes as bytes of their own, skipped here; they stay
     // in place until more of the whole datafile is read.

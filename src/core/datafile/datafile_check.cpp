@@ -2,6 +2,7 @@
 
 #include "core/datafile/datafile_copy.h"
 #include "core/datafile/datafile_walk.h"
+#include "core/datafile/file_size_limit.h"
 #include "core/datafile/memory_file.h"
 #include "core/datafile/unpacked_datafile.h"
 #include "core/trace_log.h"
@@ -88,25 +89,30 @@ DATAFILE *CDatafileCheck::through_check(const char *path, long longest_name, con
 }
 
 // Everything but the memory file handed on is given back on the way out, so
-// that the library's load has all the memory the program may take.
+// that the library's load has all the memory the program may take: all but
+// a few small blocks kept for the next check (see CByteBuffer).
 std::unique_ptr<CMemoryFile> CDatafileCheck::checked_copy(const char *path, long longest_name,
                                                           const char *object_name)
 {
     CUnpackedDatafile datafile;
     if (!datafile.open(path))
         return refuse(path, datafile.fault(), datafile.found_no_datafile());
+    CFileSizeLimit limit;
     CDatafileCopy copy(datafile);
     CDatafileWalk walk(longest_name);
     bool sound = object_name ? walk.walk_to_object(datafile, copy, object_name) : walk.walk(datafile, copy);
     // Unpacking stops at a byte left to chance, which the walk takes for the end.
     if (datafile.reached_unset_byte())
         return refuse(path, "it unpacks to bytes left to chance");
-    if (!sound)
+    if (!sound && !copy.larger_than_allowed())
         return refuse(path, walk.fault());
     // A missing object is no fault of the file's.
     if (object_name && !walk.found())
         return nullptr;
-    std::unique_ptr<CMemoryFile> file = copy.finished_file(walk.end());
+    std::unique_ptr<CMemoryFile> file = sound ? copy.finished_file(walk.end()) : nullptr;
+    if (!file && copy.larger_than_allowed())
+        return refuse(path, "its copy in memory is larger than the file-size limit (ulimit -f) of " +
+                                std::to_string(limit.most_bytes()) + " bytes");
     return file ? std::move(file) : refuse(path, "it cannot be handed to the library");
 }
 

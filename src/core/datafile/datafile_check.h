@@ -14,11 +14,15 @@ class CMemoryFile;
 // it (see CDatafileWalk), and exactly the bytes checked reach the loaders,
 // through a memory file, whatever later happens to the file on disk: a file
 // packed whole, unpacked; objects packed on their own, unpacked, or packed
-// as they are where the library builds what it makes of them value by value.
-// Only the bytes of objects the library keeps as they are, which need no
-// check, go from the file to the memory file unread, in the same number. One
-// object is checked with what the library reads on the way to it, and handed
-// over alone. A refusal is traced with its reason.
+// as they are where the library builds what it makes of them value by value
+// and for large objects of bytes, each read by its loader as far as the
+// check read it. Only the bytes of objects the library keeps as they are,
+// which need no check, go from the file to the memory file unread, in the
+// same number. What is checked goes on to the memory file as the check
+// reads on, which holds little of the file at a time. One object is checked
+// with what the library reads on the way to it, and handed over alone. The
+// memory file is as large as the file-size limit (ulimit -f) may be raised
+// to allow, or the file is refused. A refusal is traced with its reason.
 class CDatafileCheck {
 public:
     // The whole datafile at `path` (a file name as it stands: a '#' in it is

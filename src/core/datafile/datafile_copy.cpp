@@ -10,6 +10,9 @@
 namespace {
 
 const size_t MAGIC_SIZE = CUnpackedDatafile::MAGIC_SIZE;
+// Finished bytes are written out once there are this many: fewer writes
+// cost more calls than they save memory.
+const size_t WRITTEN_AT_ONCE = 1 << 14;
 
 }  // namespace
 
@@ -29,7 +32,7 @@ void CDatafileCopy::hand_on_unread(size_t from, size_t to)
 {
     start_replacing();
     keep_up_to(from);
-    unread.push_back({made - unread_size, from, to - from});
+    unread.push_back({held(), from, to - from});
     made += to - from;
     unread_size += to - from;
     kept_from = to;
@@ -38,11 +41,22 @@ void CDatafileCopy::hand_on_unread(size_t from, size_t to)
 unsigned char *CDatafileCopy::made_at(size_t position) const
 {
     // Every range before it moves it back by its size.
-    size_t before = 0;
+    size_t before = written;
     for (const Unread &range : unread)
         if (range.in_copy + before < position)
             before += range.size;
     return copy.data() + position - before;
+}
+
+bool CDatafileCopy::overwrite(size_t offset, size_t position, const unsigned char *bytes, size_t size)
+{
+    if (offset >= kept_from)
+        std::memcpy(replace(offset, offset + size, size), bytes, size);
+    else if (position >= written)
+        std::memcpy(made_at(position), bytes, size);
+    else
+        return file->write_at(position, bytes, size);
+    return true;
 }
 
 CDatafileCopy::Source CDatafileCopy::copy_from(const unsigned char *bytes)
@@ -60,24 +74,53 @@ void CDatafileCopy::return_to(const Source &before, size_t end)
     kept_from = before.kept_from;
 }
 
+bool CDatafileCopy::write_out(size_t offset)
+{
+    // Bytes left out after the last piece replaced end before it maybe.
+    size_t kept = offset > kept_from ? offset - kept_from : 0;
+    if (held() + kept < WRITTEN_AT_ONCE)
+        return true;
+    start_replacing();
+    if (!write_made() || !file->append(source_at(kept_from), kept))
+        return false;
+    made += kept;
+    written = made;
+    kept_from += kept;
+    datafile.let_go_before(offset);
+    return true;
+}
+
 std::unique_ptr<CMemoryFile> CDatafileCopy::finished_file(size_t end)
 {
+    if (!file)
+        file.reset(new CMemoryFile);
     if (!replaced)
-        return datafile.finished_file(end);
-    std::unique_ptr<CMemoryFile> file(new CMemoryFile);
-    size_t written = 0;
-    for (const Unread &range : unread) {
-        if (!file->append(copy.data() + written, range.in_copy - written) ||
-            !datafile.hand_on(*file, range.from, range.size))
-            return nullptr;
-        written = range.in_copy;
-    }
+        return datafile.write_to(*file, end) ? std::move(file) : nullptr;
     // The bytes kept after the last piece replaced, the object looked for
     // alone say, are written from where they were read, not copied first.
-    if (!file->append(copy.data() + written, made - unread_size - written) ||
-        (end > kept_from && !file->append(source_at(kept_from), end - kept_from)))
+    if (!write_made() || (end > kept_from && !file->append(source_at(kept_from), end - kept_from)))
         return nullptr;
-    return file;
+    return std::move(file);
+}
+
+// Writes the bytes made and not yet written to the memory file, those handed
+// on unread in their places.
+bool CDatafileCopy::write_made()
+{
+    if (!file)
+        file.reset(new CMemoryFile);
+    size_t done = 0;
+    for (const Unread &range : unread) {
+        if (!file->append(copy.data() + done, range.in_copy - done) || !datafile.hand_on(*file, range.from, range.size))
+            return false;
+        done = range.in_copy;
+    }
+    if (!file->append(copy.data() + done, held() - done))
+        return false;
+    written = made;
+    unread.clear();
+    unread_size = 0;
+    return true;
 }
 
 // The copy begins with the magic number of a plain datafile.
@@ -107,7 +150,6 @@ const unsigned char *CDatafileCopy::source_at(size_t offset) const
 // Room for `size` more bytes after those made.
 unsigned char *CDatafileCopy::grow(size_t size)
 {
-    size_t held = made - unread_size;
-    copy.reserve(held + size);
-    return copy.data() + held;
+    copy.reserve(held() + size);
+    return copy.data() + held();
 }

@@ -35,6 +35,16 @@ const size_t STACK_KEPT_FOR_THE_LIBRARY = 256u << 10;
 // STACK_KEPT_FOR_THE_WALK is left.
 const size_t WALK_STACK = 16u << 20;
 const size_t STACK_KEPT_FOR_THE_WALK = 128u << 10;
+// Objects of bytes the library keeps as they are, packed on their own, are
+// handed over as stored from this size on.
+const long HANDED_OVER_PACKED_FROM = 1 << 16;
+// An object checked by its first bytes is unpacked this many bytes at a
+// time, after those a back-reference may reach, from packed bytes read
+// this many at a time.
+const size_t UNPACKED_AT_ONCE = 1 << 14;
+const size_t PACKED_READ_AT_ONCE = 1 << 14;
+// Bytes that need no look go on to the memory file this many at a time.
+const size_t PASSED_ON_AT_ONCE = 1 << 14;
 // A path of objects to damage shows this many at either end.
 const size_t PATH_ENDS_SHOWN = 4;
 
@@ -53,6 +63,25 @@ std::string kind_name(long kind)
     }
     return name;
 }
+
+// The most packed bytes that unpack to `size`, and then some: each byte as
+// it is, and a byte of flags for every eight.
+size_t most_packed_bytes_of(long size)
+{
+    return (size_t)size + (size_t)size / 8 + 8;
+}
+
+// The packed bytes of an object packed on its own: those read, from the
+// first, of all those stored, and how many unpacking took; where its chunk
+// begins, and where it ends as stored.
+struct Packed {
+    const unsigned char *bytes;
+    size_t there;
+    size_t stored;
+    size_t used;
+    size_t chunk_at;
+    size_t end;
+};
 
 // A chunk's two sizes, equal: how the library's loaders are handed an object
 // that was packed on its own.
@@ -76,7 +105,7 @@ public:
     // A count, then that many objects, each after its properties; the bytes
     // end with the last object, since opening an object by name reads on to
     // the end.
-    bool body(CDatafileBytes bytes, int depth)
+    bool body(CDatafileBytes &bytes, int depth)
     {
         long count;
         if (!bytes.long_value(count))
@@ -94,6 +123,10 @@ public:
             }
             if (!object(kind, bytes, depth, n + 1 == count))
                 return failed_object(n, kind);
+            // What the library gets of the objects checked goes to it as
+            // the walk goes on.
+            if (depth == 0 && !copy.write_out(bytes.offset()))
+                return fail("it cannot be handed to the library");
             n++;
         }
         if (bytes.has(1))
@@ -101,10 +134,13 @@ public:
         return true;
     }
 
-    // As load_datafile_object looks for an object: the count aside, it reads
-    // on to the end of the bytes, skipping each object by its stored size,
-    // until a NAME property matches the name's first part (up to a '#' or a
-    // '/', which lead into nested datafiles); the next object is the one.
+    // As load_datafile_object looks for an object: it reads as many objects
+    // as the count says, skipping each by its stored size, until a NAME
+    // property matches the name's first part (up to a '#' or a '/', which
+    // lead into nested datafiles); the next object is the one. A name that
+    // leads into a nested datafile is looked for by the library's opening of
+    // a file by name, which reads on to the end of the bytes whatever the
+    // count. Nothing passed over is held.
     bool object_named(CDatafileBytes bytes, const char *object_name)
     {
         size_t first_part = strcspn(object_name, "#/");
@@ -113,9 +149,10 @@ public:
         long count;
         if (!bytes.long_value(count))
             return fail("the object count is cut off");
+        const long most = nested_lookup ? LONG_MAX : count;
         size_t properties_at = bytes.offset();
         bool picked = false;
-        for (long n = 0; bytes.has(1);) {
+        for (long n = 0; n < most && bytes.has(1);) {
             long kind;
             if (!bytes.long_value(kind))
                 return fail("object " + std::to_string(n) + " is cut off");
@@ -128,6 +165,7 @@ public:
                 return nested_lookup && kind != DAT_FILE ? true : found(kind, bytes, properties_at, n);
             if (!passed_over(bytes))
                 return failed_object(n, kind);
+            bytes.let_go();
             properties_at = bytes.offset();
             n++;
         }
@@ -247,6 +285,8 @@ private:
             return wrong("has two different sizes");
         if (kind_is_held_as_bytes(kind) && bytes.may_hand_on((size_t)unpacked))
             return handed_on_unread(bytes, unpacked);
+        if (kind_is_held_as_bytes(kind) && depth == 0)
+            return passed_on(bytes, unpacked);
         CDatafileBytes payload;
         if (!bytes.take(unpacked, payload))
             return claims_more_than_left(unpacked, bytes);
@@ -274,22 +314,62 @@ private:
         return bytes.pass((size_t)size) || claims_more_than_left(size, bytes);
     }
 
-    // An object packed on its own is unpacked into the copy and checked
-    // there; a datafile packed so is walked in turn. `last`: the last object
-    // of its datafile.
+    // The same where they cannot be handed on unread, as from a datafile
+    // packed whole: at the top of a datafile they go on to the memory file a
+    // block at a time as they are read.
+    bool passed_on(CDatafileBytes &bytes, long size)
+    {
+        if (!bytes.may_have((size_t)size))
+            return claims_more_than_left(size, bytes);
+        for (size_t left = (size_t)size; left > 0;) {
+            size_t block = std::min(left, PASSED_ON_AT_ONCE);
+            if (!bytes.skip(block))
+                return claims_more_than_left(size, bytes);
+            if (!copy.write_out(bytes.offset()))
+                return wrong("cannot be handed to the library");
+            left -= block;
+        }
+        return true;
+    }
+
+    // An object packed on its own is unpacked and checked as its loader
+    // would read it; a datafile packed so is walked in turn. Its packed bytes
+    // are read only as far as it unpacks to its size: the library reads no
+    // further, and any left over of the last object of a datafile (`last`)
+    // are never read nor handed on.
     bool packed_object(long kind, CDatafileBytes &bytes, size_t chunk_at, long stored, long size, int depth,
                        bool last)
     {
-        CDatafileBytes packed;
-        if (stored < 0 || !bytes.take(stored, packed))
+        if (stored < 0 || !bytes.may_have((size_t)stored))
             return claims_more_than_left(stored, bytes, "packed ");
         if (size > LARGEST_CHUNK || size / (long)CLzssUnpacker::MOST_UNPACKED_PER_PACKED_BYTE > stored)
             return wrong("claims to unpack to " + std::to_string(size) + " bytes");
-        if (kind == DAT_FILE)
-            return packed_datafile(packed, chunk_at, bytes.offset(), size, depth, last);
-        if (!kind_is_held_as_bytes(kind))
-            return packed_as_stored(kind, packed, size, last);
-        unsigned char *chunk = copy.replace(chunk_at, bytes.offset(), CHUNK_SIZES + size);
+        Packed packed = {nullptr, std::min((size_t)stored, most_packed_bytes_of(size)), (size_t)stored, 0,
+                         chunk_at, bytes.offset() + (size_t)stored};
+        const bool handed_over_unpacked = kind_is_held_as_bytes(kind) && size < HANDED_OVER_PACKED_FROM;
+        if (kind != DAT_FILE && !handed_over_unpacked && bytes_the_check_reads(kind) < (size_t)size) {
+            if (!packed_through_a_window(kind, bytes, packed, size, depth, last))
+                return false;
+        } else {
+            if (!bytes.has(packed.there))
+                return claims_more_than_left(stored, bytes, "packed ");
+            packed.bytes = bytes.here();
+            bool sound = kind == DAT_FILE         ? packed_datafile(packed, size, depth, last)
+                         : handed_over_unpacked ? packed_bytes(kind, packed, size, last)
+                                                : packed_as_stored(kind, packed, size, last);
+            if (!sound)
+                return false;
+            bytes.skip(packed.used);
+        }
+        return bytes.leave_unread(packed.stored - packed.used) || claims_more_than_left(stored, bytes, "packed ");
+    }
+
+    // Objects the library takes in whole are handed over unpacked, but for
+    // large ones: each object the library unpacks costs it a set-up, which
+    // only a large object repays.
+    bool packed_bytes(long kind, Packed &packed, long size, bool last)
+    {
+        unsigned char *chunk = copy.replace(packed.chunk_at, packed.end, CHUNK_SIZES + size);
         if (!unpack(packed, chunk + CHUNK_SIZES, size, last))
             return false;
         put_chunk_sizes(chunk, size);
@@ -299,13 +379,87 @@ private:
     // The library builds pictures, sprites, fonts and the like value by
     // value, where unpacking as it reads costs it little more than reading
     // plain bytes, and its reads of the packed object are many times fewer:
-    // such an object is handed over packed as stored, what it unpacks to
-    // checked aside. Objects it takes in whole are handed over unpacked.
-    bool packed_as_stored(long kind, CDatafileBytes packed, long size, bool last)
+    // such an object is handed over packed as stored, but for the packed
+    // bytes it never reads, what it unpacks to checked aside. Its reading
+    // then ends where unpacking did, as far as the count of bytes its loader
+    // reads: the library's unpacker, stopped in the midst of a
+    // back-reference, never says that the object has ended. An object whose
+    // loader reads until it has is handed over unpacked.
+    bool packed_as_stored(long kind, Packed &packed, long size, bool last)
     {
         unpacked_object.reserve((size_t)size);
-        return unpack(packed, unpacked_object.data(), size, last) &&
-               contents(kind, CDatafileBytes(unpacked_object.data(), 0, (size_t)size));
+        const unsigned char *unpacked = unpacked_object.data();
+        if (!unpack(packed, unpacked_object.data(), size, last) ||
+            !contents(kind, CDatafileBytes(unpacked, 0, (size_t)size)))
+            return false;
+        if (loader_reads_to_its_end(kind, unpacked, (size_t)size)) {
+            unsigned char *chunk = copy.replace(packed.chunk_at, packed.end, CHUNK_SIZES + size);
+            put_chunk_sizes(chunk, size);
+            std::memcpy(chunk + CHUNK_SIZES, unpacked, (size_t)size);
+            return true;
+        }
+        return leave_out_what_is_never_read(packed, copy.position_of(packed.chunk_at), size);
+    }
+
+    // The packed bytes the last object of a datafile leaves over go nowhere,
+    // and its stored size says so.
+    bool leave_out_what_is_never_read(const Packed &packed, size_t sizes_at, long size)
+    {
+        if (packed.used == packed.stored)
+            return true;
+        unsigned char sizes[CHUNK_SIZES];
+        put_long(sizes, (long)packed.used);
+        put_long(sizes + 4, -size);
+        if (!copy.overwrite(packed.chunk_at, sizes_at, sizes, CHUNK_SIZES))
+            return wrong("cannot be handed to the library");
+        copy.replace(packed.end - (packed.stored - packed.used), packed.end, 0);
+        return true;
+    }
+
+    // An object whose check reads only its first bytes is unpacked through
+    // a window that keeps what a back-reference may reach, as its packed
+    // bytes are read, a block at a time: it is handed over packed as stored,
+    // and at the top of the datafile the packed bytes go on to the memory
+    // file as they are used.
+    bool packed_through_a_window(long kind, CDatafileBytes &bytes, Packed &packed, long size, int depth, bool last)
+    {
+        const size_t window = CLzssUnpacker::WINDOW, room = window + UNPACKED_AT_ONCE;
+        const size_t head = std::min(bytes_the_check_reads(kind), (size_t)size), data_at = bytes.offset();
+        const size_t sizes_at = copy.position_of(packed.chunk_at);
+        unpacked_object.reserve(room + head);
+        unsigned char *at = unpacked_object.data(), *first = at + room;
+        CLzssUnpacker unpacker(at, room);
+        size_t from = 0, got = 0;
+        for (bool fed = false;;) {
+            if (!fed) {
+                size_t used = bytes.offset() - data_at, end = std::min(packed.there, used + PACKED_READ_AT_ONCE);
+                if (!bytes.has(end - used))
+                    return claims_more_than_left((long)packed.stored, bytes, "packed ");
+                // The bytes read end where the object's must have unpacked.
+                unpacker.feed(bytes.here(), end - used, end == packed.there);
+                fed = true;
+            }
+            got = unpacker.unpack_to(std::min((size_t)size, from + room));
+            if (from == 0)
+                std::memcpy(first, at, std::min(got, head));
+            if (unpacker.wants_more() || got == (size_t)size || unpacker.reached_unset_byte() || got < from + room) {
+                bytes.skip(unpacker.consumed());
+                if (depth == 0 && !copy.write_out(bytes.offset()))
+                    return wrong("cannot be handed to the library");
+                if (!unpacker.wants_more())
+                    break;
+                fed = false;
+                continue;
+            }
+            // What a back-reference may reach goes to the front, and
+            // unpacking goes on after it.
+            std::memmove(at, at + room - window, window);
+            from = got - window;
+            unpacker.moved_to(at, from, from + room);
+        }
+        packed.used = bytes.offset() - data_at;
+        return unpacked(packed, unpacker, got, size, last) && contents(kind, CDatafileBytes(first, 0, (size_t)size)) &&
+               leave_out_what_is_never_read(packed, sizes_at, size);
     }
 
     // What the library's unpacker would make of the packed bytes, which must
@@ -313,39 +467,48 @@ private:
     // object when they do not. It stops as soon as it has that many, in the
     // midst of a back-reference maybe, and reads the next object from the
     // packed byte after, while opening an object by name skips the stored
-    // size: packed bytes left over are read alike only after the last object.
-    bool unpack(CDatafileBytes packed, unsigned char *out, long size, bool last)
+    // size: packed bytes may be left over only by the last object, and the
+    // library never reads those.
+    bool unpack(Packed &packed, unsigned char *out, long size, bool last)
     {
         CLzssUnpacker unpacker(out, size);
-        size_t stored = packed.left();
-        unpacker.feed(packed.here(), stored, true);
+        unpacker.feed(packed.bytes, packed.there, packed.there == packed.stored);
         size_t got = unpacker.unpack_to(size);
+        packed.used = unpacker.consumed();
+        return unpacked(packed, unpacker, got, size, last);
+    }
+
+    // Whether unpacking gave the object's bytes as the library's would.
+    bool unpacked(const Packed &packed, const CLzssUnpacker &unpacker, size_t got, long size, bool last)
+    {
         if (unpacker.reached_unset_byte())
             return wrong("unpacks to bytes left to chance");
         if (got < (size_t)size)
             return wrong("unpacks to fewer than its " + std::to_string(size) + " bytes");
-        if (unpacker.consumed() != stored && !last)
-            return wrong("has " + std::to_string(stored - unpacker.consumed()) + " packed bytes after its " +
+        if (packed.used != packed.stored && !last)
+            return wrong("has " + std::to_string(packed.stored - packed.used) + " packed bytes after its " +
                          std::to_string(size) + ", read as the next object");
         return true;
     }
 
     // A datafile packed whole as one object: unpacked on its own, then walked
     // and copied from, so that its own packed objects are unpacked in turn.
-    bool packed_datafile(CDatafileBytes packed, size_t chunk_at, size_t chunk_end, long size, int depth, bool last)
+    // It is handed over unpacked, as opening one of its objects by name reads
+    // it to its end.
+    bool packed_datafile(Packed &packed, long size, int depth, bool last)
     {
         std::vector<unsigned char> plain(CHUNK_SIZES + size);
         if (!unpack(packed, plain.data() + CHUNK_SIZES, size, last))
             return false;
         put_chunk_sizes(plain.data(), size);
-        size_t sizes_at = copy.position_of(chunk_at);
-        copy.replace(chunk_at, chunk_end, 0);
+        size_t sizes_at = copy.position_of(packed.chunk_at);
+        copy.replace(packed.chunk_at, packed.end, 0);
         CDatafileCopy::Source outer = copy.copy_from(plain.data());
         bool sound = nested(CDatafileBytes(plain.data(), CHUNK_SIZES, plain.size()), depth);
         copy.return_to(outer, plain.size());
         if (!sound)
             return false;
-        long grown = (long)(copy.position_of(chunk_end) - sizes_at - CHUNK_SIZES);
+        long grown = (long)(copy.position_of(packed.end) - sizes_at - CHUNK_SIZES);
         if (grown > LARGEST_CHUNK)
             return wrong("unpacks to more than a datafile holds");
         put_chunk_sizes(copy.made_at(sizes_at), grown);
@@ -385,11 +548,12 @@ bool CDatafileWalk::walk(CUnpackedDatafile &datafile, CDatafileCopy &copy)
     // After "ALL.", which the datafile was opened by; nothing follows the
     // last object.
     DatafileWalker walker(*this, copy);
-    if (!walker.body(CDatafileBytes(datafile, 4), 0)) {
+    CDatafileBytes bytes(datafile, 4);
+    if (!walker.body(bytes, 0)) {
         why = walker.reason();
         return false;
     }
-    walked = datafile.size();
+    walked = bytes.offset();
     return true;
 }
 

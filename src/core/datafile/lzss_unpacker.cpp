@@ -11,6 +11,10 @@ const size_t SHORTEST_COPY = 3;
 const size_t LONGEST_TOKEN = 3;
 // Copies of bytes at least this far back go as one block of this size.
 const size_t BLOCK = 16;
+// A group of eight tokens: its byte of flags and at most two bytes a token,
+// which unpack to at most 18 bytes each.
+const size_t GROUP_BYTES = 1 + 8 * 2;
+const size_t GROUP_MOST = 8 * 18;
 
 // Copies `n` bytes from `distance` back; `room` bytes may be written. A copy
 // from nearer back than `n` repeats the bytes it has just written, every
@@ -60,12 +64,33 @@ void CLzssUnpacker::feed(const unsigned char *bytes, size_t count, bool is_last)
 size_t CLzssUnpacker::unpack_to(size_t end)
 {
     const unsigned char *const input = packed;
-    const size_t input_size = size, output_room = room;
+    const size_t input_size = size, output_room = room, output_from = out_from;
     unsigned char *const output = out;
     size_t made = produced, in = at, distance = copy_distance, left = copy_left;
     unsigned int bits = flags;
     bool stopped = unset;
     while (!stopped) {
+        // A whole group of eight tokens after its byte of flags, all there,
+        // with room for the most they unpack to, and none reaching back
+        // before the stream's first byte: no bound to look at on the way.
+        if (left == 0 && (bits >> 1 & 256) == 0 && made >= WINDOW && input_size - in >= GROUP_BYTES &&
+            end - made >= GROUP_MOST && output_room - made >= GROUP_MOST + BLOCK) {
+            unsigned int group = input[in++];
+            for (int token = 0; token < 8; token++, group >>= 1) {
+                if (group & 1) {
+                    output[made++ - output_from] = input[in++];
+                    continue;
+                }
+                size_t position = input[in] | (input[in + 1] & 0xF0) << 4;
+                size_t n = (input[in + 1] & 0x0F) + SHORTEST_COPY;
+                in += 2;
+                copy_back(output + (made - output_from), ((FIRST_WRITTEN + made - position - 1) & (WINDOW - 1)) + 1, n,
+                          output_room - made);
+                made += n;
+            }
+            bits = 0;
+            continue;
+        }
         if (left > 0) {
             if (made >= end)
                 break;
@@ -74,13 +99,13 @@ size_t CLzssUnpacker::unpack_to(size_t end)
                 // starts it.
                 stopped = ((FIRST_WRITTEN + WINDOW + made - distance) & (WINDOW - 1)) >= FIRST_WRITTEN;
                 if (!stopped) {
-                    output[made++] = 0;
+                    output[made++ - output_from] = 0;
                     left--;
                 }
                 continue;
             }
             size_t n = std::min(left, end - made);
-            copy_back(output + made, distance, n, output_room - made);
+            copy_back(output + (made - output_from), distance, n, output_room - made);
             made += n;
             left -= n;
             continue;
@@ -100,7 +125,7 @@ size_t CLzssUnpacker::unpack_to(size_t end)
         if (bits & 1) {
             if (in >= input_size)
                 break;
-            output[made++] = input[in++];
+            output[made++ - output_from] = input[in++];
             continue;
         }
         // A token cut off by the end unpacks to nothing.

@@ -11,15 +11,18 @@
 class CLzssUnpacker {
 public:
     // Two packed bytes never unpack to more than 18.
-    static const size_t MOST_UNPACKED_PER_PACKED_BYTE = 9;
+    static constexpr size_t MOST_UNPACKED_PER_PACKED_BYTE = 9;
 
     // Every unpacked byte goes to `out`, in order from its first; the bytes
     // already there are the window. `room` bytes may be written there.
     CLzssUnpacker(unsigned char *out, size_t room);
-    // The bytes out so far now stand at `to`, with room for `room` in all.
-    void moved_to(unsigned char *to, size_t room)
+    // The bytes out from the `from`th on now stand at `to`, at least the
+    // window's worth before the last unless that is all of them, and there
+    // is room up to the `room`th byte out.
+    void moved_to(unsigned char *to, size_t from, size_t room)
     {
         out = to;
+        out_from = from;
         this->room = room;
     }
 
@@ -39,13 +42,16 @@ public:
     // Bytes of the last feed used so far.
     size_t consumed() const { return at; }
 
+    // The bytes a back-reference reaches back over.
+    static constexpr size_t WINDOW = 4096;
+
 private:
-    static const size_t WINDOW = 4096;
     // The library writes the window from here on, so its bytes from here to
     // the end are unset until written.
-    static const size_t FIRST_WRITTEN = WINDOW - 18;
+    static constexpr size_t FIRST_WRITTEN = WINDOW - 18;
 
     unsigned char *out;
+    size_t out_from = 0;
     size_t room;
     const unsigned char *packed = nullptr;
     size_t size = 0;

@@ -3,6 +3,7 @@
 #include "core/files/file_io.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -40,12 +41,25 @@ CMemoryFile::~CMemoryFile()
 
 bool CMemoryFile::append(const unsigned char *bytes, size_t size)
 {
-    return fd >= 0 && write_all(fd, bytes, size) == 0;
+    return fd >= 0 && room_for(size) && write_all(fd, bytes, size) == 0;
+}
+
+bool CMemoryFile::write_at(size_t position, const unsigned char *bytes, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        ssize_t wrote = pwrite(fd, bytes + done, size - done, (off_t)(position + done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += (size_t)wrote;
+    }
+    return true;
 }
 
 bool CMemoryFile::append_from(int source, size_t offset, size_t size)
 {
-    if (fd < 0)
+    if (fd < 0 || !room_for(size))
         return false;
     off_t next = (off_t)offset;
     size_t done = 0;
@@ -63,6 +77,15 @@ bool CMemoryFile::append_from(int source, size_t offset, size_t size)
         done += (size_t)sent;
     }
     return true;
+}
+
+bool CMemoryFile::room_for(size_t size)
+{
+    rlimit limit;
+    too_large = getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                length + size > limit.rlim_cur;
+    length += size;
+    return !too_large;
 }
 
 bool CMemoryFile::copied_through(int source, size_t offset, size_t size)

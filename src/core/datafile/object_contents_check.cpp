@@ -80,6 +80,28 @@ bool kind_is_held_as_bytes(long kind)
     }
 }
 
+size_t bytes_the_check_reads(long kind)
+{
+    switch (kind) {
+    case DAT_BITMAP:
+    case DAT_C_SPRITE:
+    case DAT_XC_SPRITE:
+        // The colour depth and the size.
+        return 6;
+    case DAT_SAMPLE:
+        // The bits, the frequency and the length.
+        return 8;
+    default:
+        return kind_is_held_as_bytes(kind) ? 0 : SIZE_MAX;
+    }
+}
+
+bool loader_reads_to_its_end(long kind, const unsigned char *bytes, size_t size)
+{
+    int height;
+    return kind == DAT_FONT && CDatafileBytes(bytes, 0, size).signed_word(height) && height < 0;
+}
+
 bool CObjectContentsCheck::check(long kind, CDatafileBytes payload)
 {
     if (kind == DAT_END)

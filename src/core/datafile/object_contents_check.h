@@ -3,6 +3,8 @@
 #include "core/datafile/datafile_bytes.h"
 
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Bytes a picture's pixel takes in a datafile (8, 15, 16, 24, 32 bits, or -32
@@ -14,6 +16,19 @@ int stored_pixel_bytes(int depth);
 // (plain data, palettes, kinds of one's own), false for those they build
 // objects from.
 bool kind_is_held_as_bytes(long kind);
+
+// How many of an object's first bytes the check of its kind reads: what
+// follows them is only counted. All of them (SIZE_MAX) for the kinds whose
+// every part is read; none for those that need no check.
+size_t bytes_the_check_reads(long kind);
+
+// True for an object, its bytes as the loader reads them, that its loader
+// reads until the object ends rather than for a count of bytes: a
+// proportional font of the older format, whose loader takes glyphs until
+// the library says the object has ended. (The library's other reader of
+// that sort is the one that opens an object of a nested datafile by name,
+// reading the datafile to its end.)
+bool loader_reads_to_its_end(long kind, const unsigned char *bytes, size_t size);
 
 // Checks the bytes of one object the way the library's loader of its kind
 // will read them, and the way what it makes of them will be drawn: pictures,

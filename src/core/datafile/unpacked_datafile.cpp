@@ -17,7 +17,7 @@
 namespace {
 
 // Packed bytes are read in blocks of this size.
-const size_t PACKED_BLOCK = 1 << 16;
+const size_t PACKED_BLOCK = 1 << 14;
 // A read goes beyond what was asked for by as much as is held already (read
 // since bytes were last let go), at least the first and at most the second of
 // these: damage found early costs no more, many small reads cost no more than
@@ -25,7 +25,12 @@ const size_t PACKED_BLOCK = 1 << 16;
 // more than the second is read as it stands: one more call costs little next
 // to it, and the object looked for alone is read no further.
 const size_t LEAST_READ_AHEAD = 1 << 12;
-const size_t MOST_READ_AHEAD = 1 << 16;
+const size_t MOST_READ_AHEAD = 1 << 14;
+// Bytes of a plain file, as many as this or more, are better copied by the
+// kernel than read.
+const size_t HANDED_ON_FROM = 1 << 16;
+// Bytes let go of at once: fewer are not worth moving those kept after them.
+const size_t LEAST_LET_GO = 1 << 14;
 
 const char *const UNREADABLE = "it cannot be opened and read to its end";
 const char *const NO_DATAFILE = "it is no datafile of the current format";
@@ -96,7 +101,7 @@ bool CUnpackedDatafile::start_unpacking(size_t size)
     make_room(0);
     // The library's loaders get it unpacked.
     put_long(memory.data(), F_NOPACK_MAGIC);
-    block.resize(PACKED_BLOCK);
+    block.reserve(PACKED_BLOCK);
     unread = size;
     unpacker.reset(new CLzssUnpacker(memory.data() + MAGIC_SIZE, 0));
     unpacker->feed(block.data(), 0, unread == 0);
@@ -147,6 +152,17 @@ bool CUnpackedDatafile::pass_to(size_t end)
     return true;
 }
 
+void CUnpackedDatafile::let_go_before(size_t offset)
+{
+    // Unpacking goes on from the window of the bytes last unpacked.
+    size_t window = std::min(unpacked, CLzssUnpacker::WINDOW);
+    size_t from = unpacker ? std::min(offset, unpacked - window) : std::min(offset, unpacked);
+    if (from < first + LEAST_LET_GO)
+        return;
+    std::memmove(memory.data() + MAGIC_SIZE, at(from), unpacked - from);
+    first = from;
+}
+
 size_t CUnpackedDatafile::next_goal(size_t end) const
 {
     if (end - unpacked >= MOST_READ_AHEAD)
@@ -168,7 +184,7 @@ void CUnpackedDatafile::read_plain(size_t goal)
 void CUnpackedDatafile::unpack(size_t goal)
 {
     make_room(goal);
-    unpacker->moved_to(memory.data() + MAGIC_SIZE, goal);
+    unpacker->moved_to(memory.data() + MAGIC_SIZE, first, goal);
     while ((unpacked = unpacker->unpack_to(goal)) < goal && unpacker->wants_more())
         read_more_packed_bytes();
 }
@@ -180,7 +196,7 @@ void CUnpackedDatafile::read_more_packed_bytes()
     size_t left = block_size - unpacker->consumed();
     std::memmove(block.data(), block.data() + unpacker->consumed(), left);
     size_t got;
-    size_t wanted = std::min(block.size() - left, unread);
+    size_t wanted = std::min(PACKED_BLOCK - left, unread);
     if (!read_fully(fd, block.data() + left, wanted, got) || got < wanted)
         unread = 0;
     else
@@ -191,7 +207,7 @@ void CUnpackedDatafile::read_more_packed_bytes()
 
 bool CUnpackedDatafile::may_hand_on(size_t size) const
 {
-    return !unpacker && size >= MOST_READ_AHEAD;
+    return !unpacker && size >= HANDED_ON_FROM;
 }
 
 bool CUnpackedDatafile::hand_on(CMemoryFile &file, size_t from, size_t size) const
@@ -199,12 +215,9 @@ bool CUnpackedDatafile::hand_on(CMemoryFile &file, size_t from, size_t size) con
     return !unpacker && file.append_from(fd, MAGIC_SIZE + from, size);
 }
 
-std::unique_ptr<CMemoryFile> CUnpackedDatafile::finished_file(size_t end) const
+bool CUnpackedDatafile::write_to(CMemoryFile &file, size_t end) const
 {
-    std::unique_ptr<CMemoryFile> file(new CMemoryFile);
-    if (first != 0 || end > unpacked || !file->append(memory.data(), MAGIC_SIZE + end))
-        return nullptr;
-    return file;
+    return first == 0 && end <= unpacked && file.append(memory.data(), MAGIC_SIZE + end);
 }
 
 bool CUnpackedDatafile::refuse(const std::string &reason, bool no_datafile_there)

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 // A datafile read from disk once, into memory that holds it as the library's
 // loaders read it: "slh." and then the datafile's own bytes ("ALL.", the
@@ -50,20 +49,23 @@ public:
     // As reach(), for bytes that are skipped, never looked at nor handed on
     // from memory; those before them are let go as well.
     bool pass_to(size_t end);
+    // Bytes before `offset` are not looked at again: they are let go, once
+    // there are enough of them to be worth it.
+    void let_go_before(size_t offset);
     // True when unpacking stopped at a reference to a byte the library's
     // unpacker never set, which would give bytes left to chance.
     bool reached_unset_byte() const { return unpacker && unpacker->reached_unset_byte(); }
 
     // True when `size` bytes of a plain file, as they stand on disk, are
-    // better copied by the kernel than read: more than a read takes at once.
+    // better copied by the kernel than read: 64 kB or more.
     bool may_hand_on(size_t size) const;
     // Writes the `size` bytes from `from` on to `file`, from the file on
     // disk; false unless they are all still there.
     bool hand_on(CMemoryFile &file, size_t from, size_t size) const;
 
-    // A memory file holding "slh." and the first `end` bytes, none let go;
-    // NULL when it cannot be made.
-    std::unique_ptr<CMemoryFile> finished_file(size_t end) const;
+    // Writes "slh." and the first `end` bytes, none let go, to `file`; false
+    // when they cannot be written.
+    bool write_to(CMemoryFile &file, size_t end) const;
 
 private:
     bool refuse(const std::string &reason, bool no_datafile_there);
@@ -84,7 +86,7 @@ private:
     size_t unpacked = 0;
     bool ended = false;
     // Packed bytes being unpacked, and how many of the file's are still unread.
-    std::vector<unsigned char> block;
+    CByteBuffer block;
     size_t block_size = 0;
     size_t unread = 0;
     std::unique_ptr<CLzssUnpacker> unpacker;
