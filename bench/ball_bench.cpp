@@ -1,6 +1,6 @@
 // The ball's share of a frame: one physics tick and one sphere render of the
 // game's 64 x 64 texture, next to a full-screen blit at 32 bits as the yardstick.
-// Run under a display (xvfb-run -a build/bench/rolvi_bench).
+// Run under a display (scripts/with-display build/bench/rolvi_bench).
 
 #include "game/ball.h"
 #include "game/sphere_renderer.h"

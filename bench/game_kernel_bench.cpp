@@ -1,7 +1,7 @@
 // One frame of the play screen on the busiest view our levels can show: both
 // layers full of blocks and prizes in every visible cell, particles flying.
 // Compare it with BM_FullScreenBlit32 of the same run.
-// Run under a display (xvfb-run -a build/bench/rolvi_bench).
+// Run under a display (scripts/with-display build/bench/rolvi_bench).
 
 #include "game/explosive_text_particle.h"
 #include "game/game_kernel.h"
